@@ -1,0 +1,16 @@
+// An object that can subscribe to the platform's events; the base of
+// materials and mapping operators.
+#pragma once
+
+#include "QORBaseUnknown.h"
+
+class QOR_PLATFORM_API QOREventSubscriber : public QORBaseUnknown {
+public:
+  QOREventSubscriber();
+  ~QOREventSubscriber() override;
+
+  QORMetaClass* GetMetaObject() const override;
+  const char* IsA() const override;
+  int IsAKindOf(const char* className) const override;
+  static QORMetaClass* MetaObject();
+};

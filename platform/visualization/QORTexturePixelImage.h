@@ -1,0 +1,50 @@
+// A pixel image that materials use as texture. Reference-counted with
+// AddReference / SubReference: a new texture image carries none; the last
+// SubReference frees it, and Destroy frees one that carries none.
+//
+// The platform keeps a list of loaded texture images by path (GetImage).
+// The list holds no reference; an image leaves it when it is freed, and an
+// image whose file changed since it was loaded (size, modification time or
+// file identity) is no longer answered for that path.
+#pragma once
+
+#include "QORPixelImage.h"
+
+class QOR_PLATFORM_API QORTexturePixelImage : public QORPixelImage {
+public:
+  // A copy of source's pixels that no longer needs source.
+  explicit QORTexturePixelImage(const QORPixelImage& source);
+  QORTexturePixelImage(int width, int height, QORPixelImageFormat format);
+  ~QORTexturePixelImage() override;
+
+  // The listed image for path with one more reference, or the file loaded,
+  // listed and handed out with one reference; null when it cannot be read.
+  static QORTexturePixelImage* GetImage(const QORString& path, QORReadOnlyState readOnly);
+  // The listed image for path, without adding a reference; null when none
+  // is listed or its file changed.
+  static QORTexturePixelImage* GetImageFromList(const QORString& path);
+  static int GetLoadedImageCount();
+
+  void AddReference();
+  void SubReference();
+  int GetReferenceNumber() const { return _references; }
+  // Frees the image when it carries no reference; otherwise nothing.
+  void Destroy();
+
+  // Same count as AddReference / SubReference.
+  unsigned long AddRef() override;
+  unsigned long Release() override;
+
+  // The path it is listed under; empty when it is not in the list.
+  const QORString& GetListedPath() const { return _listedPath; }
+
+  QORMetaClass* GetMetaObject() const override;
+  const char* IsA() const override;
+  int IsAKindOf(const char* className) const override;
+  static QORMetaClass* MetaObject();
+
+private:
+  int _references = 0;
+  QORString _listedPath;
+  friend class QORTextureImageList;
+};

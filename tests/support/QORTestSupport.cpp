@@ -1,0 +1,143 @@
+#include "QORTestSupport.h"
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace qortest {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "qortest-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+  _path = buffer.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(_path, ignored);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : _name(name) {
+  const char* old = std::getenv(name);
+  _had = old != nullptr;
+  if (old) _old = old;
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (_had)
+    setenv(_name.c_str(), _old.c_str(), 1);
+  else
+    unsetenv(_name.c_str());
+}
+
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void WriteFile(const std::string& path, const std::string& text) { WriteFile(path, ToBytes(text)); }
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+namespace {
+void Collect(void* context, void* data, int size) {
+  auto* out = static_cast<Bytes*>(context);
+  auto* bytes = static_cast<unsigned char*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
+}  // namespace
+
+Bytes EncodePNG(int width, int height, int channels, const Bytes& pixels) {
+  Bytes out;
+  stbi_write_png_to_func(Collect, &out, width, height, channels, pixels.data(), width * channels);
+  return out;
+}
+
+Bytes EncodeJPEG(int width, int height, int channels, const Bytes& pixels, int quality) {
+  Bytes out;
+  stbi_write_jpg_to_func(Collect, &out, width, height, channels, pixels.data(), quality);
+  return out;
+}
+
+Bytes EncodeBMP(int width, int height, int channels, const Bytes& pixels) {
+  Bytes out;
+  stbi_write_bmp_to_func(Collect, &out, width, height, channels, pixels.data());
+  return out;
+}
+
+Bytes EncodeTGA(int width, int height, int channels, const Bytes& pixels) {
+  Bytes out;
+  stbi_write_tga_to_func(Collect, &out, width, height, channels, pixels.data());
+  return out;
+}
+
+Bytes TestPixels(int width, int height, int channels) {
+  Bytes pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < channels; ++c) {
+        unsigned char v = c == 0 ? static_cast<unsigned char>(x * 40) : c == 1 ? static_cast<unsigned char>(y * 40)
+                                                                 : c == 2 ? 100 : 255;
+        pixels.push_back(v);
+      }
+  return pixels;
+}
+
+std::string WriteZip(const std::string& path, const std::vector<QORZephArchive::Entry>& entries, bool store) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!archive) throw std::runtime_error("zip_open failed for " + path);
+  for (const auto& entry : entries) {
+    void* copy = std::malloc(entry.bytes.empty() ? 1 : entry.bytes.size());
+    if (!entry.bytes.empty()) std::memcpy(copy, entry.bytes.data(), entry.bytes.size());
+    zip_source_t* source = zip_source_buffer(archive, copy, entry.bytes.size(), 1);
+    zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(source);
+      zip_discard(archive);
+      throw std::runtime_error("zip_file_add failed for " + entry.name);
+    }
+    if (store) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  }
+  if (zip_close(archive) != 0) {
+    zip_discard(archive);
+    throw std::runtime_error("zip_close failed for " + path);
+  }
+  return path;
+}
+
+QORZephArchive::Entry TextEntry(const std::string& name, const std::string& text) { return {name, ToBytes(text)}; }
+
+QORZephArchive::Entry BinaryEntry(const std::string& name, const Bytes& bytes) { return {name, bytes}; }
+
+}  // namespace qortest
