@@ -1,0 +1,47 @@
+// The adapter presenting QORIXMLMeshMaterialStreaming on XMLMeshMaterialUnStream.
+#include <new>
+
+#include "QORRmaImportExports.h"
+#include "QORIXMLMeshMaterialStreaming.h"
+#include "QORTieAdapter.h"
+#include "XMLMeshMaterialUnStream.h"
+
+namespace {
+
+class TIEQORIXMLMeshMaterialStreamingXMLMeshMaterialUnStream final
+    : public QORTieAdapter<QORIXMLMeshMaterialStreaming, XMLMeshMaterialUnStream> {
+public:
+  TIEQORIXMLMeshMaterialStreamingXMLMeshMaterialUnStream(QORBaseUnknown* implementation, QORBaseUnknown* second)
+      : QORTieAdapter(MetaObject(), implementation, second, &CreateNothing) {}
+
+  HRESULT UnStreamMaterial(const QORLightXmlElementItf& element, QORGraphicMaterial*& material) override {
+    return Forward([&](XMLMeshMaterialUnStream* impl) { return impl->UnStreamMaterial(element, material); });
+  }
+  HRESULT StreamMaterial(void* platformArguments) override {
+    return Forward([&](XMLMeshMaterialUnStream* impl) { return impl->StreamMaterial(platformArguments); });
+  }
+
+  static QORMetaClass* MetaObject() {
+    static QORMetaClass* meta =
+        new QORMetaClass(IID_QORIXMLMeshMaterialStreaming, "QORIXMLMeshMaterialStreaming",
+                         QORIXMLMeshMaterialStreaming::MetaObject(), XMLMeshMaterialUnStream::MetaObject(),
+                         QORClassKindAdapter);
+    return meta;
+  }
+
+private:
+  // The component is never created by its adapter: the factory makes it.
+  static QORBaseUnknown* CreateNothing() { return nullptr; }
+};
+
+}  // namespace
+
+QORBaseUnknown* CreateTIEQORIXMLMeshMaterialStreamingXMLMeshMaterialUnStream(
+    QORBaseUnknown* implementation, QORBaseUnknown* second) {
+  auto* adapter = new (std::nothrow) TIEQORIXMLMeshMaterialStreamingXMLMeshMaterialUnStream(implementation, second);
+  if (adapter && !adapter->IsBound()) {
+    adapter->Release();
+    return nullptr;
+  }
+  return adapter;
+}

@@ -1,0 +1,42 @@
+// The factory extension of the mesh-material unstreaming component.
+#include "XMLMeshMaterialUnStreamFactory.h"
+
+#include <new>
+
+#include "QORMetaClass.h"
+#include "QORRmaImportTrace.h"
+#include "XMLMeshMaterialUnStream.h"
+
+QORMetaClass* XMLMeshMaterialUnStreamFactory::_metaObject = nullptr;
+
+XMLMeshMaterialUnStreamFactory::XMLMeshMaterialUnStreamFactory() {
+  QORRmaImportTrace::Open();
+  QORRmaImportTrace::Print("XMLMeshMaterialUnStreamFactory::XMLMeshMaterialUnStreamFactory() Constructor \n");
+}
+
+XMLMeshMaterialUnStreamFactory::~XMLMeshMaterialUnStreamFactory() {
+  QORRmaImportTrace::Print("XMLMeshMaterialUnStreamFactory::XMLMeshMaterialUnStreamFactory() Destructor \n");
+}
+
+HRESULT XMLMeshMaterialUnStreamFactory::CreateInstance(QORBaseUnknown** object) {
+  QORRmaImportTrace::Print("XMLMeshMaterialUnStreamFactory::CreateInstance() \n");
+  if (!object) return E_FAIL;
+  *object = new (std::nothrow) XMLMeshMaterialUnStream();
+  return *object ? S_OK : E_FAIL;
+}
+
+QORMetaClass* XMLMeshMaterialUnStreamFactory::MetaObject() {
+  if (!_metaObject)
+    _metaObject =
+        fct_RetrieveMetaObject("XMLMeshMaterialUnStreamFactory", QORClassKindExtension, QORBaseUnknown::MetaObject(),
+                               "XMLMeshMaterialUnStream", "RenderingMaterial", 32);
+  return _metaObject;
+}
+
+QORMetaClass* XMLMeshMaterialUnStreamFactory::GetMetaObject() const { return MetaObject(); }
+
+const char* XMLMeshMaterialUnStreamFactory::IsA() const { return MetaObject()->GetClassName(); }
+
+int XMLMeshMaterialUnStreamFactory::IsAKindOf(const char* className) const {
+  return MetaObject()->IsAKindOf(className);
+}

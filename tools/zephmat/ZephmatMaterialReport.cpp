@@ -1,0 +1,150 @@
+#include "ZephmatMaterialReport.h"
+
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "QORGraphicMaterial.h"
+#include "QORIShader.h"
+#include "QORMathTransformation.h"
+#include "QORRmaMappingOperator.h"
+#include "QORTexturePixelImage.h"
+
+using nlohmann::json;
+
+namespace {
+
+const char* ColorNames[] = {"ambient", "diffuse", "specular"};
+const char* CoefficientNames[] = {"ambient", "diffuse", "specular", "transparency", "specular_exponent", "reflectivity"};
+const char* ParameterKinds[] = {"float", "color", "image"};
+
+json Colors(const QORGraphicMaterial& material) {
+  json colors = json::object();
+  for (int type = 0; type < 3; ++type) {
+    float r, g, b;
+    if (material.GetColor(static_cast<QORColorType>(type), r, g, b))
+      colors[ColorNames[type]] = {FloatValue(r), FloatValue(g), FloatValue(b)};
+  }
+  return colors;
+}
+
+json Coefficients(const QORGraphicMaterial& material) {
+  json coefficients = json::object();
+  for (int type = 0; type < 6; ++type) {
+    float value;
+    if (material.GetCoefficient(static_cast<QORCoefficientType>(type), value))
+      coefficients[CoefficientNames[type]] = FloatValue(value);
+  }
+  return coefficients;
+}
+
+json Image(const QORTexturePixelImage& image) {
+  int width = 0, height = 0;
+  image.GetSize(width, height);
+  json out = {{"path", image.GetSourcePath().str()},
+              {"width", width},
+              {"height", height},
+              {"format", static_cast<int>(image.GetFormat())},
+              {"bytes_per_pixel", image.GetbytesPerPixel()}};
+  const unsigned char* pixels = image.GetPixels();
+  if (pixels && image.GetbytesPerPixel() >= 4) {
+    std::set<int> alpha;
+    const long long bytes = image.GetByteCount();
+    for (long long at = 3; at < bytes; at += image.GetbytesPerPixel()) alpha.insert(pixels[at]);
+    out["alpha"] = alpha;
+  }
+  return out;
+}
+
+json MappingOperator(const QORMappingOperator& mapping) {
+  json out = {{"type", static_cast<int>(mapping.GetType())}};
+  const auto* rma = dynamic_cast<const QORRmaMappingOperator*>(&mapping);
+  if (!rma) return out;
+  float s, t;
+  unsigned char fs, ft;
+  if (rma->GetTranslationS(s) && rma->GetTranslationT(t)) out["translation"] = {FloatValue(s), FloatValue(t)};
+  if (rma->GetRotation(s)) out["rotation"] = FloatValue(s);
+  if (rma->GetScaleS(s) && rma->GetScaleT(t)) out["scale"] = {FloatValue(s), FloatValue(t)};
+  if (rma->GetFlipS(fs) && rma->GetFlipT(ft)) out["flip"] = {fs ? 1 : 0, ft ? 1 : 0};
+  QORMathTransformation placement;
+  if (rma->GetMatrix(placement)) {
+    double m[12];
+    placement.GetCoefficients(m);
+    out["matrix"] = std::vector<double>(m, m + 12);
+  }
+  return out;
+}
+
+json Shader(const QORGraphicMaterial& material) {
+  json out = json::object();
+  int type;
+  if (material.getShaderMode(type)) out["type"] = type;
+  QORString file;
+  if (material.getShaderFileName(file)) out["file"] = file.str();
+  const QORIShader* shader = material.GetShader();
+  out["generated"] = shader != nullptr;
+  if (!shader) return out;
+  json parameters = json::object();
+  for (int i = 0; i < shader->GetParameterCount(); ++i) {
+    const QORIShader::Parameter* parameter = shader->GetParameter(i);
+    json entry = {{"kind", ParameterKinds[parameter->kind]}};
+    if (parameter->isSet) {
+      if (parameter->kind == QORShaderParameterFloat) entry["value"] = FloatValue(parameter->values[0]);
+      if (parameter->kind == QORShaderParameterColor)
+        entry["value"] = {FloatValue(parameter->values[0]), FloatValue(parameter->values[1]),
+                          FloatValue(parameter->values[2]), FloatValue(parameter->values[3])};
+      if (parameter->kind == QORShaderParameterImage) entry["value"] = parameter->text;
+    }
+    parameters[parameter->name] = entry;
+  }
+  out["parameters"] = parameters;
+  return out;
+}
+
+}  // namespace
+
+json FloatValue(float value) {
+  if (!std::isfinite(value)) return nullptr;  // JSON has no text for them
+  char text[32];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  if (ec != std::errc()) return static_cast<double>(value);
+  double shortest = static_cast<double>(value);
+  std::from_chars(text, end, shortest);
+  return shortest;
+}
+
+json DescribeMaterial(const QORGraphicMaterial& material) {
+  json out = {{"references", material.GetReferenceNumber()}, {"kind", MaterialKind(material)}};
+  json colors = Colors(material);
+  if (!colors.empty()) out["colors"] = colors;
+  json coefficients = Coefficients(material);
+  if (!coefficients.empty()) out["coefficients"] = coefficients;
+  int value;
+  if (material.GetMappingFunction(value)) out["mapping_function"] = value;
+  if (material.GetTextureFunction(value)) out["texture_function"] = value;
+  int u, v;
+  const bool hasU = material.GetTextureWrapping(QORComposanteU, u);
+  const bool hasV = material.GetTextureWrapping(QORComposanteV, v);
+  if (hasU || hasV) {
+    json wrapping = json::object();
+    if (hasU) wrapping["u"] = u;
+    if (hasV) wrapping["v"] = v;
+    out["wrapping"] = wrapping;
+  }
+  if (const QORTexturePixelImage* image = material.GetTextureImage()) out["texture_image"] = Image(*image);
+  if (const QORMappingOperator* mapping = material.GetMappingOperator()) out["mapping_operator"] = MappingOperator(*mapping);
+  int shaderType;
+  if (material.getShaderMode(shaderType) || material.GetShader()) out["shader"] = Shader(material);
+  return out;
+}
+
+std::string MaterialKind(const QORGraphicMaterial& material) {
+  int shaderType = 0;
+  if (material.GetShader() || (material.getShaderMode(shaderType) && shaderType == QORShaderExternal)) return "shader";
+  if (material.GetMappingOperator()) return "mapped";
+  int function = -1;
+  if (material.GetTextureImage() && material.GetMappingFunction(function) && function == QORTextureProjection)
+    return "textured";
+  return "basic";
+}

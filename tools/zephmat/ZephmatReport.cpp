@@ -1,0 +1,100 @@
+#include "ZephmatReport.h"
+
+#include <cstdio>
+#include <iomanip>
+#include <map>
+
+#include "QORGraphicMaterial.h"
+#include "QORListPtrQORBaseUnknown.h"
+#include "QORListValQORUnicodeString.h"
+#include "ZephmatMaterialReport.h"
+
+using nlohmann::json;
+
+std::string ResultText(HRESULT result) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
+  return text;
+}
+
+ZephmatReport::ZephmatReport(const ZephmatReportInput& input)
+    : _archive(input.archive), _elements(input.import->elements), _dropped(input.import->dropped) {
+  std::map<const QORGraphicMaterial*, std::string> ids;
+  std::map<const QORGraphicMaterial*, std::string> keys;
+  std::vector<const QORGraphicMaterial*> order;
+  auto idOf = [&](const QORGraphicMaterial* material) {
+    auto found = ids.find(material);
+    if (found != ids.end()) return found->second;
+    std::string id = "m" + std::to_string(ids.size() + 1);
+    ids[material] = id;
+    order.push_back(material);
+    return id;
+  };
+
+  for (const auto& element : _elements) _elementMaterialIds.push_back(element.material ? idOf(element.material) : "");
+
+  if (input.cacheKeys && input.cacheMaterials) {
+    for (int i = 1; i <= input.cacheMaterials->Size(); ++i) {
+      const auto* material = dynamic_cast<const QORGraphicMaterial*>((*input.cacheMaterials)[i]);
+      const std::string key = (*input.cacheKeys)[i].ToUTF8();
+      if (!material) continue;
+      keys.emplace(material, key);
+      _cache.push_back({{"key", key}, {"material", idOf(material)}});
+    }
+  }
+
+  for (const QORGraphicMaterial* material : order) {
+    json description = DescribeMaterial(*material);
+    auto key = keys.find(material);
+    description["key"] = key == keys.end() ? json(nullptr) : json(key->second);
+    _materials[ids[material]] = description;
+  }
+}
+
+json ZephmatReport::ToJson() const {
+  json elements = json::array();
+  for (size_t i = 0; i < _elements.size(); ++i) {
+    const auto& element = _elements[i];
+    elements.push_back({{"entry", element.entry},
+                        {"path", element.path},
+                        {"tag", element.tag},
+                        {"result", ResultText(element.result)},
+                        {"material", _elementMaterialIds[i].empty() ? json(nullptr) : json(_elementMaterialIds[i])}});
+  }
+  json dropped = json::array();
+  for (const auto& connection : _dropped)
+    dropped.push_back({{"entry", connection.entry},
+                       {"path", connection.path},
+                       {"reference_ids", connection.referenceIds},
+                       {"occurrence_ids", connection.occurrenceIds}});
+  return {{"archive", _archive},   {"elements", elements},   {"materials", _materials},
+          {"cache", _cache},       {"dropped", dropped},     {"extracted", _extracted},
+          {"freed_by_idle_flush", _freedByFlush}};
+}
+
+void ZephmatReport::PrintTable(std::ostream& out) const {
+  size_t entryWidth = 5, pathWidth = 8;
+  for (const auto& element : _elements) {
+    entryWidth = std::max(entryWidth, element.entry.size());
+    pathWidth = std::max(pathWidth, element.path.size());
+  }
+  out << std::left << std::setw(static_cast<int>(entryWidth)) << "ENTRY" << "  "
+      << std::setw(static_cast<int>(pathWidth)) << "POSITION" << "  " << std::setw(10) << "RESULT" << "  MATERIAL\n";
+  int failures = 0;
+  for (size_t i = 0; i < _elements.size(); ++i) {
+    const auto& element = _elements[i];
+    if (element.result < 0) ++failures;
+    std::string material = "-";
+    if (!_elementMaterialIds[i].empty()) {
+      const json& description = _materials.at(_elementMaterialIds[i]);
+      material = description.at("kind").get<std::string>() + " (" + _elementMaterialIds[i] + ")";
+    }
+    out << std::setw(static_cast<int>(entryWidth)) << element.entry << "  " << std::setw(static_cast<int>(pathWidth))
+        << element.path << "  " << std::setw(10) << ResultText(element.result) << "  " << material << "\n";
+  }
+  for (const auto& connection : _dropped)
+    out << "dropped: " << connection.entry << " " << connection.path << " (occurrence ids \""
+        << connection.occurrenceIds << "\" have no multiplicity)\n";
+  out << "elements: " << _elements.size() << ", materials: " << _materials.size() << ", failures: " << failures
+      << ", files extracted: " << _extracted.size() << ", freed by the idle flush: " << _freedByFlush << "\n";
+}

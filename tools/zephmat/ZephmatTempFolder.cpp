@@ -1,0 +1,63 @@
+#include "ZephmatTempFolder.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+ZephmatTempFolder::~ZephmatTempFolder() {
+  if (!_private) return;
+  std::error_code ignored;
+  fs::remove_all(_path, ignored);
+  unsetenv("QORTemp");
+}
+
+bool ZephmatTempFolder::Prepare(const std::string& extractDir, std::string& error) {
+  std::error_code ec;
+  if (!extractDir.empty()) {
+    fs::create_directories(extractDir, ec);
+    if (!fs::is_directory(extractDir, ec)) {
+      error = "cannot use " + extractDir + " as the extraction folder";
+      return false;
+    }
+    _path = extractDir;
+  } else if (const char* set = std::getenv("QORTemp"); set && *set) {
+    _path = set;
+  } else {
+    std::string pattern = (fs::temp_directory_path(ec) / "zephmat-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      error = "cannot make a temporary folder for the extracted files";
+      return false;
+    }
+    _path = pattern;
+    _private = true;
+  }
+  setenv("QORTemp", _path.c_str(), 1);
+  _before = Snapshot();
+  return true;
+}
+
+std::map<std::string, ZephmatTempFolder::Stamp> ZephmatTempFolder::Snapshot() const {
+  std::map<std::string, Stamp> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(_path, ec)) {
+    struct stat info;
+    if (lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    files[entry.path().filename().string()] = {
+        static_cast<long long>(info.st_size),
+        static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec,
+        static_cast<unsigned long long>(info.st_ino)};
+  }
+  return files;
+}
+
+std::vector<std::string> ZephmatTempFolder::WrittenFiles() const {
+  std::vector<std::string> written;
+  for (const auto& [name, stamp] : Snapshot()) {
+    auto before = _before.find(name);
+    if (before == _before.end() || !(before->second == stamp)) written.push_back((fs::path(_path) / name).string());
+  }
+  return written;
+}
