@@ -1,0 +1,154 @@
+// Assembles sample.zeph from the readable sources of examples/sample: the
+// entries its MANIFEST lists, in that order, with the images drawn here so
+// that no binary file is kept in the sources.
+//
+//   make_sample_archive SOURCE_DIR OUTPUT
+#include <zip.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void Collect(void* context, void* data, int size) {
+  auto* out = static_cast<Bytes*>(context);
+  out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+}
+
+// 32x32 wood grain: rings of brown around a point off the image.
+Bytes Wood() {
+  const int size = 32;
+  Bytes pixels;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const double ring = 0.5 + 0.5 * std::sin(std::hypot(x + 40.0, y * 0.3) * 1.3);
+      pixels.push_back(static_cast<unsigned char>(120 + 60 * ring));
+      pixels.push_back(static_cast<unsigned char>(70 + 40 * ring));
+      pixels.push_back(static_cast<unsigned char>(30 + 20 * ring));
+    }
+  Bytes png;
+  stbi_write_png_to_func(Collect, &png, size, size, 3, pixels.data(), size * 3);
+  return png;
+}
+
+// 32x32 tiles: light squares with grey joints.
+Bytes Tiles() {
+  const int size = 32;
+  Bytes pixels;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const bool joint = x % 16 == 0 || y % 16 == 0;
+      const unsigned char v = joint ? 110 : ((x / 16 + y / 16) % 2 ? 235 : 215);
+      pixels.insert(pixels.end(), {v, v, static_cast<unsigned char>(joint ? 110 : v - 10)});
+    }
+  Bytes jpeg;
+  stbi_write_jpg_to_func(Collect, &jpeg, size, size, 3, pixels.data(), 90);
+  return jpeg;
+}
+
+// 16x16 value noise from a fixed linear congruential sequence.
+Bytes Noise() {
+  const int size = 16;
+  Bytes pixels;
+  unsigned state = 12345;
+  for (int i = 0; i < size * size; ++i) {
+    state = state * 1103515245u + 12345u;
+    const unsigned char v = static_cast<unsigned char>((state >> 16) & 0xff);
+    pixels.insert(pixels.end(), {v, v, v});
+  }
+  Bytes bmp;
+  stbi_write_bmp_to_func(Collect, &bmp, size, size, 3, pixels.data());
+  return bmp;
+}
+
+bool ReadFile(const std::string& path, Bytes& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool Add(zip_t* archive, const std::string& name, const Bytes& bytes) {
+  void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
+  if (!copy) return false;
+  if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+  zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
+  if (!source) {
+    std::free(copy);
+    return false;
+  }
+  if (zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    zip_source_free(source);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: make_sample_archive SOURCE_DIR OUTPUT\n";
+    return 2;
+  }
+  const std::string sources = argv[1];
+  std::ifstream manifest(sources + "/MANIFEST");
+  if (!manifest) {
+    std::cerr << "make_sample_archive: cannot read " << sources << "/MANIFEST\n";
+    return 1;
+  }
+  int error = 0;
+  zip_t* archive = zip_open(argv[2], ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!archive) {
+    std::cerr << "make_sample_archive: cannot create " << argv[2] << "\n";
+    return 1;
+  }
+  std::string line;
+  while (std::getline(manifest, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    Bytes bytes;
+    std::string name = line;
+    const std::string generated = "generated:";
+    if (line.rfind(generated, 0) == 0) {
+      name = line.substr(generated.size());
+      bytes = name == "wood.png" ? Wood() : name == "tiles.jpg" ? Tiles() : name == "noise.bmp" ? Noise() : Bytes();
+      if (bytes.empty()) {
+        std::cerr << "make_sample_archive: no image is drawn under the name " << name << "\n";
+        zip_discard(archive);
+        return 1;
+      }
+    } else if (!ReadFile(sources + "/" + name, bytes)) {
+      std::cerr << "make_sample_archive: cannot read " << sources << "/" << name << "\n";
+      zip_discard(archive);
+      return 1;
+    }
+    if (!Add(archive, name, bytes)) {
+      std::cerr << "make_sample_archive: cannot add " << name << "\n";
+      zip_discard(archive);
+      return 1;
+    }
+  }
+  if (zip_close(archive) != 0) {
+    std::cerr << "make_sample_archive: cannot write " << argv[2] << ": " << zip_strerror(archive) << "\n";
+    zip_discard(archive);
+    return 1;
+  }
+  return 0;
+}
