@@ -1,0 +1,256 @@
+// zephmat on archives written by the tests, its JSON report read field by
+// field.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "QORTestSupport.h"
+
+using nlohmann::json;
+using qortest::TextEntry;
+
+namespace {
+
+struct Run {
+  int exitCode = -1;
+  std::string out;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs zephmat with the arguments; standard error goes to a file of the
+// caller's choice (or is dropped).
+Run Zephmat(const std::vector<std::string>& arguments, const std::string& errorFile = "/dev/null") {
+  std::string command = Quote(ZEPHMAT_FILE);
+  for (const auto& argument : arguments) command += " " + Quote(argument);
+  command += " 2>" + Quote(errorFile);
+  Run run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+json Report(const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = arguments;
+  all.push_back("--json");
+  all.push_back("-");
+  Run run = Zephmat(all);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  return json::parse(run.out, nullptr, false);
+}
+
+std::string Feature(const std::string& extra, const std::string& reflectivity = "0.1") {
+  return "<Domain><F Alias=\"RenderingFeature\">"
+         "<P Name=\"AmbientCoef\" Value=\"0.1\"/><P Name=\"AmbientColor\" Value=\"[0.1,0.2,0.3]\"/>"
+         "<P Name=\"DiffuseCoef\" Value=\"0.5\"/><P Name=\"DiffuseColor\" Value=\"[0.4,0.5,0.6]\"/>"
+         "<P Name=\"SpecularCoef\" Value=\"1.7\"/><P Name=\"SpecularColor\" Value=\"[1,1,1]\"/>"
+         "<P Name=\"SpecularExponent\" Value=\"1\"/><P Name=\"Transparency\" Value=\"0.25\"/>"
+         "<P Name=\"Reflectivity\" Value=\"" +
+         reflectivity + "\"/>" + extra + "</F></Domain>";
+}
+
+std::string Connection(const std::string& reference, const std::string& occurrence, const std::string& matrix = "") {
+  return "<QORMatConnection>"
+         "<PLMRelation><C_Role>QORMaterialToReferenceLink</C_Role><Ids><id>" +
+         reference +
+         "</id></Ids></PLMRelation>"
+         "<PLMRelation><C_Role>QORMaterialDressByLink</C_Role><Ids><id>" +
+         occurrence + "</id></Ids></PLMRelation>" + matrix + "</QORMatConnection>";
+}
+
+// Basic (1), textured (2), mapped through a connection (3), a connection
+// whose occurrence needs the table (3 again, occurrence "A B"), and a
+// failing reference (9).
+std::vector<QORZephArchive::Entry> MaterialsArchive() {
+  const auto png = qortest::EncodePNG(2, 2, 3, qortest::TestPixels(2, 2, 3));
+  return {
+      TextEntry("QORMaterialRef.zeph",
+                "<Refs>"
+                "<QORMaterialRef><QORMatReference id=\"1\"/><MaterialDomain associatedFile=\"urn:a:Basic.zeph\"/></QORMaterialRef>"
+                "<QORMaterialRef><QORMatReference id=\"2\"/><MaterialDomain associatedFile=\"urn:a:Tex.zeph\"/></QORMaterialRef>"
+                "<QORMaterialRef><QORMatReference id=\"3\"/><MaterialDomain associatedFile=\"urn:a:Tex.zeph\"/></QORMaterialRef>"
+                "</Refs>"),
+      TextEntry("QORRepImage.zeph",
+                "<R><QORRepImage><QORRepresentationImage id=\"7\" associatedFile=\"urn:a:tex.png\"/></QORRepImage></R>"),
+      TextEntry("Basic.zeph", Feature("", "0.5")),
+      TextEntry("Tex.zeph", Feature("<P Name=\"TextureImage\" Value=\"urn:a:QORRepImage.zeph#7\"/>"
+                                    "<P Name=\"WrappingModeU\" Value=\"0\"/><P Name=\"WrappingModeV\" Value=\"2\"/>"
+                                    "<P Name=\"TextureFunction\" Value=\"3\"/><P Name=\"PreviewType\" Value=\"1\"/>"
+                                    "<P Name=\"ScaleU\" Value=\"2\"/><P Name=\"FlipV\" Value=\"1\"/>")),
+      qortest::BinaryEntry("tex.png", png),
+      TextEntry("Product.xml",
+                "<Product>"
+                "<Face><MaterialApplication><MaterialId id=\"urn:a:QORMaterialRef.zeph#1\"/></MaterialApplication></Face>"
+                "<Face><MaterialApplication><MaterialId id=\"urn:a:QORMaterialRef.zeph#2\"/></MaterialApplication></Face>"
+                "<Face><MaterialApplication>" +
+                    Connection("urn:a:QORMaterialRef.zeph#3", "1", "<V_Matrix_10>5</V_Matrix_10>") +
+                    "</MaterialApplication></Face>"
+                    "<Face><MaterialApplication>" +
+                    Connection("urn:a:QORMaterialRef.zeph#3", "A B") +
+                    "</MaterialApplication></Face>"
+                    "<Face><MaterialApplication><MaterialId id=\"urn:a:QORMaterialRef.zeph#9\"/></MaterialApplication></Face>"
+                    "</Product>"),
+  };
+}
+
+class ZephmatTest : public ::testing::Test {
+protected:
+  qortest::TempDir dir;
+  std::string Archive(const std::vector<QORZephArchive::Entry>& entries) {
+    return qortest::WriteZip(dir.file("archive.zeph"), entries);
+  }
+};
+
+TEST_F(ZephmatTest, ReportsEveryElementAndWhatItsMaterialHolds) {
+  const std::string archive = Archive(MaterialsArchive());
+  json report = Report({archive});
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report["archive"], archive);
+
+  const json& elements = report["elements"];
+  ASSERT_EQ(elements.size(), 5u);
+  EXPECT_EQ(elements[0]["entry"], "Product.xml");
+  EXPECT_EQ(elements[0]["path"], "/Product/Face[1]/MaterialApplication");
+  EXPECT_EQ(elements[0]["tag"], "MaterialApplication");
+  EXPECT_EQ(elements[0]["result"], "0x00000000");
+  EXPECT_EQ(elements[4]["path"], "/Product/Face[5]/MaterialApplication");
+  EXPECT_EQ(elements[4]["result"], "0x80004005");
+  EXPECT_TRUE(elements[4]["material"].is_null());
+  EXPECT_TRUE(elements[3]["material"].is_null());  // occurrence "A B" has no multiplicity
+
+  const json& materials = report["materials"];
+  const json& basic = materials[elements[0]["material"].get<std::string>()];
+  EXPECT_EQ(basic["kind"], "basic");
+  EXPECT_EQ(basic["key"], "1");
+  EXPECT_EQ(basic["references"], 1);
+  EXPECT_EQ(basic["colors"]["diffuse"], json({0.4, 0.5, 0.6}));
+  EXPECT_EQ(basic["coefficients"]["specular"], 1.0);  // capped
+  EXPECT_EQ(basic["coefficients"]["specular_exponent"], 0.0);
+  EXPECT_EQ(basic["coefficients"]["transparency"], 0.25);
+  EXPECT_EQ(basic["mapping_function"], 3);
+  EXPECT_EQ(basic["texture_function"], 0);
+  EXPECT_EQ(basic["texture_image"]["alpha"], json({127}));
+  EXPECT_FALSE(basic.contains("wrapping"));
+  EXPECT_FALSE(basic.contains("mapping_operator"));
+
+  const json& textured = materials[elements[1]["material"].get<std::string>()];
+  EXPECT_EQ(textured["kind"], "textured");
+  EXPECT_EQ(textured["mapping_function"], 0);
+  EXPECT_EQ(textured["texture_function"], 3);
+  EXPECT_EQ(textured["wrapping"], json({{"u", 0}, {"v", 1}}));
+  EXPECT_EQ(textured["texture_image"]["width"], 2);
+  EXPECT_EQ(textured["texture_image"]["height"], 2);
+
+  const json& mapped = materials[elements[2]["material"].get<std::string>()];
+  EXPECT_EQ(mapped["kind"], "mapped");
+  EXPECT_EQ(mapped["key"], "3");
+  EXPECT_EQ(mapped["mapping_operator"]["type"], 1);
+  EXPECT_EQ(mapped["mapping_operator"]["scale"], json({2.0, 1.0}));
+  EXPECT_EQ(mapped["mapping_operator"]["flip"], json({0, 1}));
+  EXPECT_EQ(mapped["mapping_operator"]["matrix"], json({1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0}));
+
+  ASSERT_EQ(report["dropped"].size(), 1u);
+  EXPECT_EQ(report["dropped"][0]["occurrence_ids"], "A B");
+  // The dropped connection's reference was already cached: no second build.
+  ASSERT_EQ(report["cache"].size(), 3u);
+  EXPECT_EQ(report["cache"][2]["key"], "3");
+  EXPECT_EQ(report["cache"][2]["material"], elements[2]["material"]);
+  // Extracted into a private folder, which is gone once the host is done.
+  ASSERT_EQ(report["extracted"].size(), 1u);
+  EXPECT_FALSE(qortest::FileExists(report["extracted"][0].get<std::string>()));
+  EXPECT_EQ(report["freed_by_idle_flush"], 3);
+}
+
+TEST_F(ZephmatTest, OccurrencesFileGivesConnectionsTheirMultiplicity) {
+  const std::string archive = Archive(MaterialsArchive());
+  const std::string occurrences = dir.file("occurrences.tsv");
+  qortest::WriteFile(occurrences, std::string("A B\t3\n"));
+  json report = Report({archive, "--occurrences", occurrences});
+  EXPECT_FALSE(report["elements"][3]["material"].is_null());
+  EXPECT_TRUE(report["dropped"].empty());
+}
+
+TEST_F(ZephmatTest, ExtractDirKeepsTheFiles) {
+  const std::string archive = Archive(MaterialsArchive());
+  const std::string extract = dir.file("out");
+  json report = Report({archive, "--extract-dir", extract});
+  ASSERT_EQ(report["extracted"].size(), 1u);
+  EXPECT_EQ(report["extracted"][0], extract + "/tex.png");
+  EXPECT_TRUE(qortest::FileExists(extract + "/tex.png"));
+}
+
+TEST_F(ZephmatTest, ArchiveWithoutMaterialsReportsNothing) {
+  json report = Report({Archive({TextEntry("a.xml", "<a><b/></a>"), TextEntry("notes.txt", "plain text")})});
+  EXPECT_TRUE(report["elements"].empty());
+  EXPECT_TRUE(report["materials"].empty());
+}
+
+struct UnusableCase {
+  const char* name;
+  std::string content;  // empty: the file does not exist
+};
+
+TEST_F(ZephmatTest, UnusableArchivesExitWithOneAndAMessage) {
+  const std::vector<UnusableCase> cases = {
+      {"missing.zeph", ""}, {"garbage.zeph", "this is not a zip archive"}, {"truncated.zeph", "PK\x03\x04\x14"}};
+  for (const auto& c : cases) {
+    const std::string path = dir.file(c.name);
+    if (!c.content.empty()) qortest::WriteFile(path, c.content);
+    const std::string errors = dir.file("errors.txt");
+    Run run = Zephmat({path}, errors);
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    const auto message = qortest::ReadFile(errors);
+    EXPECT_NE(std::string(message.begin(), message.end()).find(path), std::string::npos) << c.name;
+  }
+}
+
+TEST(Zephmat, BadUsageExitsWithTwo) {
+  EXPECT_EQ(Zephmat({}).exitCode, 2);
+  EXPECT_EQ(Zephmat({"a.zeph", "--no-such-option"}).exitCode, 2);
+  EXPECT_EQ(Zephmat({"--help"}).exitCode, 0);
+  Run version = Zephmat({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_NE(version.out.find("zephmat"), std::string::npos);
+}
+
+TEST(Zephmat, SampleArchiveShowsEveryKind) {
+  json report = Report({QOR_SAMPLE_ARCHIVE});
+  ASSERT_TRUE(report.is_object());
+  std::vector<std::string> kinds;
+  int failures = 0;
+  for (const auto& element : report["elements"]) {
+    if (element["result"] != "0x00000000") ++failures;
+    if (!element["material"].is_null()) kinds.push_back(report["materials"][element["material"].get<std::string>()]["kind"]);
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"basic", "textured", "mapped", "shader"}));
+  EXPECT_EQ(failures, 1);
+  const json& shader = report["materials"][report["elements"][3]["material"].get<std::string>()]["shader"];
+  EXPECT_EQ(shader["generated"], true);
+  EXPECT_EQ(shader["parameters"]["intensity"]["value"], 2.5);
+  EXPECT_EQ(shader["parameters"]["tint"]["value"], json({1.0, 0.5, 0.2, 1.0}));
+  EXPECT_EQ(shader["parameters"]["noiseMap"]["kind"], "image");
+  EXPECT_TRUE(shader["parameters"]["noiseMap"].contains("value"));
+  EXPECT_FALSE(shader["parameters"]["time"].contains("value"));
+}
+
+TEST(Zephmat, TableIsTheDefault) {
+  Run run = Zephmat({QOR_SAMPLE_ARCHIVE});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("/Representation/Face[1]/MaterialApplication"), std::string::npos);
+  EXPECT_NE(run.out.find("elements: 5, materials: 4, failures: 1"), std::string::npos) << run.out;
+}
+
+}  // namespace
