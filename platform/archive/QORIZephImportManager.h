@@ -19,7 +19,8 @@ public:
   // larger than MaxEntrySize gives a negative result and nothing allocated.
   virtual HRESULT GetEntryBuffer(const QORUnicodeString& name, unsigned char*& buffer, int& size) = 0;
 
-  // The entries in archive order.
+  // The entries in archive order; index from 0 to GetEntryCount() - 1 (an
+  // index out of range gives an empty name).
   virtual int GetEntryCount() const = 0;
   virtual QORUnicodeString GetEntryName(int index) const = 0;
 

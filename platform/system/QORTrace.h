@@ -39,6 +39,9 @@ public:
   // Turns channels of that name ("all" for every channel) on at level, or off
   // with 0, now and for channels created later. Overrides QOR_TRACE.
   static void Enable(const char* name, int level = 9);
+  // Forgets every Enable call: existing channels go back to what QOR_TRACE
+  // says now, and later channels follow QOR_TRACE alone. For tests.
+  static void ResetEnable();
   // Redirects every channel's output to a file descriptor (-1 restores the
   // channel's own destination). For hosts and tests that collect traces.
   static void RedirectAll(int fileDescriptor);

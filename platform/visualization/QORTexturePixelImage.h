@@ -15,6 +15,9 @@ public:
   // A copy of source's pixels that no longer needs source.
   explicit QORTexturePixelImage(const QORPixelImage& source);
   QORTexturePixelImage(int width, int height, QORPixelImageFormat format);
+  // A copy of the pixels only: no references, not listed.
+  QORTexturePixelImage(const QORTexturePixelImage& source);
+  QORTexturePixelImage& operator=(const QORTexturePixelImage&) = delete;
   ~QORTexturePixelImage() override;
 
   // The listed image for path with one more reference, or the file loaded,

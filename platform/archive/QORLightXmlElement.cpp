@@ -1,0 +1,102 @@
+// Light XML elements: a tree of our own built from pugixml's document, so
+// that every name, value and text is a QORUnicodeString ready to hand out
+// and pugixml's document can go as soon as the tree is built.
+#include <pugixml.hpp>
+
+#include <new>
+
+#include "detail/QORLightXmlDocument.h"
+
+QORLightXmlElementItf::~QORLightXmlElementItf() = default;
+
+// Positions are the index of the next child plus one, so 0 stays "none".
+QORChildPosition QORLightXmlElement::GetFirstChildPosition() const { return _children.empty() ? 0 : 1; }
+
+QORLightXmlElementItf* QORLightXmlElement::GetNextChild(QORChildPosition& position) const {
+  if (position == 0 || position > _children.size()) {
+    position = 0;
+    return nullptr;
+  }
+  QORLightXmlElement* child = _children[position - 1];
+  position = position < _children.size() ? position + 1 : 0;
+  return child;
+}
+
+const QORUnicodeString& QORLightXmlElement::GetAttributeValue(const QORUnicodeString& name) const {
+  static const QORUnicodeString empty;
+  for (const auto& attribute : _attributes)
+    if (attribute.first == name) return attribute.second;
+  return empty;
+}
+
+namespace {
+
+QORUnicodeString FromPugi(const char* text) { return QORUnicodeString(text ? text : ""); }
+
+}  // namespace
+
+HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
+                                   std::unique_ptr<QORLightXmlDocument>& document) {
+  document.reset();
+  if (!bytes && size) return E_INVALIDARG;
+
+  // Without parse_doctype the DOCTYPE is skipped whole: no DTD is read, no
+  // external entity fetched, and a reference to a declared entity stays as
+  // literal text (pugixml only ever expands the predefined and numeric
+  // references). A whitespace-only text is kept when it is an element's only
+  // child, so leaf texts read back untrimmed.
+  const unsigned int options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+  pugi::xml_document xml;
+  const pugi::xml_parse_result parsed = xml.load_buffer(bytes ? bytes : reinterpret_cast<const unsigned char*>(""),
+                                                        size, options, pugi::encoding_auto);
+  if (!parsed) return E_FAIL;
+  const pugi::xml_node rootNode = xml.document_element();
+  if (!rootNode) return E_FAIL;
+
+  std::unique_ptr<QORLightXmlDocument> built(new (std::nothrow) QORLightXmlDocument);
+  if (!built) return E_OUTOFMEMORY;
+
+  struct Pending {
+    pugi::xml_node node;
+    QORLightXmlElement* element;
+    int depth;
+  };
+  try {
+    built->_elements.emplace_back(new QORLightXmlElement);
+    std::vector<Pending> stack;
+    stack.push_back({rootNode, built->_elements.back().get(), 1});
+    while (!stack.empty()) {
+      const Pending current = stack.back();
+      stack.pop_back();
+      QORLightXmlElement& element = *current.element;
+      element._tag = FromPugi(current.node.name());
+      for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
+           attribute = attribute.next_attribute())
+        element._attributes.emplace_back(FromPugi(attribute.name()), FromPugi(attribute.value()));
+      std::string text;
+      for (pugi::xml_node child = current.node.first_child(); child; child = child.next_sibling()) {
+        switch (child.type()) {
+          case pugi::node_element: {
+            if (current.depth >= MaxDepth) return E_FAIL;
+            built->_elements.emplace_back(new QORLightXmlElement);
+            QORLightXmlElement* childElement = built->_elements.back().get();
+            element._children.push_back(childElement);
+            stack.push_back({child, childElement, current.depth + 1});
+            break;
+          }
+          case pugi::node_pcdata:
+          case pugi::node_cdata:
+            text += child.value();
+            break;
+          default:
+            break;
+        }
+      }
+      element._text = QORUnicodeString(text);
+    }
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  document = std::move(built);
+  return S_OK;
+}

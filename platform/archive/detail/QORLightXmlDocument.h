@@ -1,0 +1,50 @@
+// The element tree of one parsed XML entry. Internal to the archive
+// importer: hosts and the plug-in see elements only through
+// QORLightXmlElementItf.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "QORLightXmlElementItf.h"
+#include "QORResult.h"
+
+class QORLightXmlElement final : public QORLightXmlElementItf {
+public:
+  QORChildPosition GetFirstChildPosition() const override;
+  QORLightXmlElementItf* GetNextChild(QORChildPosition& position) const override;
+  const QORUnicodeString& GetTagName() const override { return _tag; }
+  const QORUnicodeString& GetAttributeValue(const QORUnicodeString& name) const override;
+  const QORUnicodeString& GetTextValue() const override { return _text; }
+
+  size_t GetChildCount() const { return _children.size(); }
+
+private:
+  friend class QORLightXmlDocument;
+  QORUnicodeString _tag;
+  std::vector<std::pair<QORUnicodeString, QORUnicodeString>> _attributes;
+  QORUnicodeString _text;
+  // Not owned: every element of a tree belongs to its document.
+  std::vector<QORLightXmlElement*> _children;
+};
+
+// Owns all elements of a tree side by side, so that neither building nor
+// freeing a tree recurses however deep the document nests.
+class QORLightXmlDocument {
+public:
+  // Documents nested deeper than this are refused.
+  static constexpr int MaxDepth = 512;
+
+  // Parses bytes (any encoding pugixml detects). A document that is not
+  // well-formed, or nests deeper than MaxDepth, gives a negative result and
+  // no document.
+  static HRESULT Parse(const unsigned char* bytes, size_t size, std::unique_ptr<QORLightXmlDocument>& document);
+
+  QORLightXmlElement* GetRoot() const { return _elements.empty() ? nullptr : _elements.front().get(); }
+  size_t GetElementCount() const { return _elements.size(); }
+
+private:
+  std::vector<std::unique_ptr<QORLightXmlElement>> _elements;
+};

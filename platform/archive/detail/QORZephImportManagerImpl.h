@@ -1,0 +1,66 @@
+// The import manager shared by every kind of archive, over a source of
+// entries. Internal to the archive importer.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QORIZephImportManager.h"
+#include "QORLightXmlDocument.h"
+
+// Where the bytes of the entries come from.
+class QORZephEntrySource {
+public:
+  virtual ~QORZephEntrySource();
+  // Entries in archive order; directories are not entries.
+  virtual int GetCount() const = 0;
+  virtual const std::string& GetName(int index) const = 0;
+  // The whole entry in a block from ::operator new (at least one byte, even
+  // for an empty entry). An entry larger than limit, damaged or unreadable
+  // gives a negative result and nothing allocated.
+  virtual HRESULT Read(int index, size_t limit, unsigned char*& bytes, size_t& size) = 0;
+};
+
+class QORZephImportManagerImpl final : public QORIZephImportManager {
+public:
+  explicit QORZephImportManagerImpl(std::unique_ptr<QORZephEntrySource> source);
+  ~QORZephImportManagerImpl() override;
+
+  HRESULT GetEntryRootElement(const QORUnicodeString& name, QORLightXmlElementItf*& root) override;
+  HRESULT GetEntryBuffer(const QORUnicodeString& name, unsigned char*& buffer, int& size) override;
+  int GetEntryCount() const override;
+  QORUnicodeString GetEntryName(int index) const override;
+  HRESULT GetTextureObject(const QORUnicodeString& name, QORBaseUnknown*& object) override;
+
+  QORMetaClass* GetMetaObject() const override;
+  const char* IsA() const override;
+  int IsAKindOf(const char* className) const override;
+  static QORMetaClass* MetaObject();
+
+  // Lowers the entry size bound below MaxEntrySize (tests reach the bound
+  // without writing huge entries). Values outside 0..MaxEntrySize restore
+  // MaxEntrySize.
+  void SetEntrySizeLimit(long long limit);
+  // How many parses this manager ran (successful or not).
+  int GetParseCount() const { return _parseCount; }
+
+private:
+  int FindEntry(const QORUnicodeString& name) const;
+  HRESULT ReadEntry(int index, unsigned char*& bytes, size_t& size);
+
+  std::unique_ptr<QORZephEntrySource> _source;
+  std::vector<QORUnicodeString> _names;
+  size_t _limit;
+  // Entry index -> its tree; a null tree remembers that the entry does not
+  // parse, so it is not read again.
+  std::map<int, std::unique_ptr<QORLightXmlDocument>> _documents;
+  int _parseCount = 0;
+};
+
+// Test access to a manager made by QORZephArchive (E_INVALIDARG for any
+// other object).
+QOR_PLATFORM_API HRESULT QORZephSetEntrySizeLimit(QORIZephImportManager* manager, long long limit);
+QOR_PLATFORM_API int QORZephGetParseCount(QORIZephImportManager* manager);

@@ -1,0 +1,229 @@
+// Settings repositories over plain "key = value" files. A repository object
+// is made once per name and lives as long as the process; each read checks
+// the file again, so edits show without a restart and a file that vanished
+// or became unreadable simply has no keys.
+#include "QORSettingRepository.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// Files larger than this are not settings files; they count as unreadable.
+constexpr off_t kMaxFileSize = 1 << 20;
+
+std::mutex& Lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool g_directoryOverridden = false;
+std::string g_directoryOverride;
+
+std::map<std::string, std::unique_ptr<QORSettingRepository>>& Repositories() {
+  static std::map<std::string, std::unique_ptr<QORSettingRepository>> repositories;
+  return repositories;
+}
+
+std::string Trim(const std::string& text) {
+  const char* blanks = " \t\r\n\v\f";
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  const size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+const char* NonEmptyEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+bool ValidName(const char* name) {
+  if (!name || !*name) return false;
+  return std::strchr(name, '/') == nullptr && std::strstr(name, "..") == nullptr;
+}
+
+// Opens a regular, readable file of reasonable size and reads it whole.
+bool ReadWholeFile(const std::string& path, std::string& contents, struct stat& info) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize;
+  contents.clear();
+  char buffer[4096];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+    } else if (n == 0) {
+      break;
+    } else {
+      contents.append(buffer, static_cast<size_t>(n));
+      if (contents.size() > static_cast<size_t>(kMaxFileSize)) ok = false;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+std::string FilePath(const std::string& name) {
+  const std::string directory = QORSettingRepository::GetSettingsDirectory();
+  if (directory.empty()) return std::string();
+  return directory + "/" + name + ".conf";
+}
+
+// Whole trimmed text as a decimal int: optional sign, digits, in range.
+bool ParseInt(const std::string& text, int& value) {
+  if (text.empty()) return false;
+  size_t i = 0;
+  if (text[0] == '+' || text[0] == '-') i = 1;
+  if (i == text.size()) return false;
+  for (size_t k = i; k < text.size(); ++k)
+    if (text[k] < '0' || text[k] > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long parsed = std::strtoll(text.c_str(), &end, 10);
+  if (errno == ERANGE || *end != '\0' || parsed < INT_MIN || parsed > INT_MAX) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+}  // namespace
+
+struct QORSettingRepository::State {
+  std::string path;          // the file as of the last GetRepository
+  bool loaded = false;       // values and info describe a file that was read
+  struct stat info {};
+  std::map<std::string, std::string> values;
+
+  void Parse(const std::string& contents) {
+    values.clear();
+    size_t begin = 0;
+    while (begin < contents.size()) {
+      size_t end = contents.find('\n', begin);
+      if (end == std::string::npos) end = contents.size();
+      const std::string line = Trim(contents.substr(begin, end - begin));
+      begin = end + 1;
+      if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+      const size_t equal = line.find('=');
+      if (equal == std::string::npos) continue;
+      const std::string key = Trim(line.substr(0, equal));
+      if (key.empty()) continue;
+      values[key] = Trim(line.substr(equal + 1));
+    }
+  }
+
+  // Brings the values up to date with the file; false when the file cannot
+  // be read now (then there are no values).
+  bool Refresh() {
+    struct stat now {};
+    if (path.empty() || ::stat(path.c_str(), &now) != 0) {
+      loaded = false;
+      values.clear();
+      return false;
+    }
+    if (loaded && SameFile(now, info)) return true;
+    std::string contents;
+    struct stat opened {};
+    if (!ReadWholeFile(path, contents, opened)) {
+      loaded = false;
+      values.clear();
+      return false;
+    }
+    Parse(contents);
+    info = opened;
+    loaded = true;
+    return true;
+  }
+
+  const std::string* Find(const char* key) {
+    if (!key || !Refresh()) return nullptr;
+    const auto it = values.find(key);
+    return it == values.end() ? nullptr : &it->second;
+  }
+};
+
+QORSettingRepository::QORSettingRepository(const std::string& name) : _name(name), _state(new State) {}
+
+QORSettingRepository::~QORSettingRepository() { delete _state; }
+
+QORSettingRepository* QORSettingRepository::GetRepository(const char* name, int /*scope*/, int /*create*/,
+                                                          QORSettingController* /*controller*/) {
+  if (!ValidName(name)) return nullptr;
+  try {
+    std::lock_guard<std::mutex> guard(Lock());
+    const std::string path = FilePath(name);
+    if (path.empty()) return nullptr;
+    auto& repositories = Repositories();
+    auto it = repositories.find(name);
+    QORSettingRepository* repository = it == repositories.end() ? nullptr : it->second.get();
+    if (!repository) {
+      // Made only for a file that can be read, so that an absent repository
+      // costs nothing.
+      std::string contents;
+      struct stat info {};
+      if (!ReadWholeFile(path, contents, info)) return nullptr;
+      std::unique_ptr<QORSettingRepository> fresh(new QORSettingRepository(name));
+      repository = fresh.get();
+      repositories.emplace(name, std::move(fresh));
+    }
+    State& state = *repository->_state;
+    if (state.path != path) {
+      state.path = path;
+      state.loaded = false;
+      state.values.clear();
+    }
+    return state.Refresh() ? repository : nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+HRESULT QORSettingRepository::ReadSetting(const char* key, QORUnicodeString& value) {
+  std::lock_guard<std::mutex> guard(Lock());
+  const std::string* text = _state->Find(key);
+  if (!text) return E_FAIL;
+  value = QORUnicodeString(*text);
+  return S_OK;
+}
+
+HRESULT QORSettingRepository::ReadSetting(const char* key, int& value, int count) {
+  if (count != 1) return E_INVALIDARG;
+  std::lock_guard<std::mutex> guard(Lock());
+  const std::string* text = _state->Find(key);
+  if (!text) return E_FAIL;
+  return ParseInt(*text, value) ? S_OK : E_FAIL;
+}
+
+void QORSettingRepository::SetSettingsDirectory(const char* directory) {
+  std::lock_guard<std::mutex> guard(Lock());
+  g_directoryOverridden = directory && *directory;
+  g_directoryOverride = g_directoryOverridden ? directory : "";
+}
+
+std::string QORSettingRepository::GetSettingsDirectory() {
+  // GetRepository holds the lock while it calls here; the override is only
+  // written under the lock, so reading it without taking it again is safe.
+  if (g_directoryOverridden) return g_directoryOverride;
+  if (const char* dir = NonEmptyEnv("QOR_SETTINGS_DIR")) return dir;
+  const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/QORRmaImport";
+  if (const char* home = NonEmptyEnv("HOME")) return std::string(home) + "/.config/QORRmaImport";
+  return std::string();
+}

@@ -1,0 +1,22 @@
+#include "QORMappingOperator.h"
+
+#include "QORMetaClass.h"
+
+QORMappingOperator::QORMappingOperator(QORMappingType type) : _type(type) {}
+
+QORMappingOperator::~QORMappingOperator() = default;
+
+QORMetaClass* QORMappingOperator::MetaObject() {
+  static QORMetaClass* meta =
+      fct_RetrieveMetaObject("QORMappingOperator", QORClassKindComponent, QOREventSubscriber::MetaObject(),
+                             "QORMappingOperator", "QORMapping", static_cast<int>(sizeof(QORMappingOperator)));
+  return meta;
+}
+
+QORMetaClass* QORMappingOperator::GetMetaObject() const { return MetaObject(); }
+
+const char* QORMappingOperator::IsA() const { return MetaObject()->GetClassName(); }
+
+int QORMappingOperator::IsAKindOf(const char* className) const {
+  return className ? MetaObject()->IsAKindOf(className) : 0;
+}

@@ -1,0 +1,119 @@
+// Image readers: a file is read whole (up to a bound) and handed to the
+// decoder its leading bytes name; TGA, which has no signature, is tried
+// last.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "QORPixelImage.h"
+#include "detail/QORPixelImageDecoders.h"
+
+namespace {
+
+// No image within the pixel bounds needs a larger file: an uncompressed
+// bitmap of MaxBytes pixel bytes plus its headers and row padding fits.
+constexpr long long kMaxFileBytes = QORPixelImage::MaxBytes + 16LL * 1024 * 1024;
+
+// Reads a regular file whole; false when it is missing, not a regular file
+// (a pipe or device could block), larger than the bound or unreadable.
+bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes) {
+  if (!path || !*path) return false;
+  int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+            status.st_size <= kMaxFileBytes;
+  if (ok) {
+    try {
+      // One byte more than announced shows a file that grew meanwhile.
+      bytes.resize(static_cast<size_t>(status.st_size) + 1);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  size_t filled = 0;
+  while (ok && filled < bytes.size()) {
+    ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+    } else if (count == 0) {
+      break;
+    } else {
+      filled += static_cast<size_t>(count);
+    }
+  }
+  ::close(descriptor);
+  if (!ok || filled > static_cast<size_t>(status.st_size)) return false;
+  bytes.resize(filled);
+  return true;
+}
+
+bool DecodeKind(QORImageKind kind, const unsigned char* bytes, size_t size, QORDecodedPixels& out) {
+  switch (kind) {
+    case QORImageKind::PNG: return QORDecodePNG(bytes, size, out);
+    case QORImageKind::JPEG: return QORDecodeJPEG(bytes, size, out);
+    case QORImageKind::BMP: return QORDecodeBMP(bytes, size, out);
+    default: return QORDecodeTGA(bytes, size, out);
+  }
+}
+
+QORPixelImage* DecodeAny(const unsigned char* bytes, size_t size, const char* sourcePath, QORReadOnlyState readOnly) {
+  if (!bytes || size == 0) return nullptr;
+  QORDecodedPixels decoded;
+  if (!DecodeKind(QORSniffImageKind(bytes, size), bytes, size, decoded)) return nullptr;
+  return QORPixelImageReaders::Adopt(std::move(decoded), sourcePath, readOnly);
+}
+
+// A reader of one format: the name resolved, the file read, its content
+// checked to be of that kind.
+QORPixelImage* ReadOneKind(const char* name, QORReadOnlyState readOnly, QORImageKind kind) {
+  const QORString path = QORPixelImage::ResolveImageName(QORString(name));
+  std::vector<unsigned char> bytes;
+  if (path.IsEmpty() || !ReadWholeFile(path.c_str(), bytes)) return nullptr;
+  if (QORSniffImageKind(bytes.data(), bytes.size()) != kind) return nullptr;
+  QORDecodedPixels decoded;
+  if (!DecodeKind(kind, bytes.data(), bytes.size(), decoded)) return nullptr;
+  return QORPixelImageReaders::Adopt(std::move(decoded), path.c_str(), readOnly);
+}
+
+}  // namespace
+
+QORImageKind QORSniffImageKind(const unsigned char* bytes, size_t size) {
+  static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (!bytes) return QORImageKind::Unknown;
+  if (size >= sizeof png && std::memcmp(bytes, png, sizeof png) == 0) return QORImageKind::PNG;
+  if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return QORImageKind::JPEG;
+  if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return QORImageKind::BMP;
+  return QORImageKind::Unknown;
+}
+
+QORPixelImage* QORPixelImage::CreateFromFile(const QORString& name, QORReadOnlyState readOnly, int /*flags*/) {
+  const QORString path = ResolveImageName(name);
+  std::vector<unsigned char> bytes;
+  if (path.IsEmpty() || !ReadWholeFile(path.c_str(), bytes)) return nullptr;
+  return DecodeAny(bytes.data(), bytes.size(), path.c_str(), readOnly);
+}
+
+QORPixelImage* ReadJPEGPixelImage(const char* name, QORReadOnlyState readOnly) {
+  return ReadOneKind(name, readOnly, QORImageKind::JPEG);
+}
+
+QORPixelImage* ReadBMPPixelImage(const char* name, QORReadOnlyState readOnly) {
+  return ReadOneKind(name, readOnly, QORImageKind::BMP);
+}
+
+QORPixelImage* ReadPNGPixelImage(const char* name, QORReadOnlyState readOnly) {
+  return ReadOneKind(name, readOnly, QORImageKind::PNG);
+}
+
+QORPixelImage* QORDecodePixelImage(const unsigned char* bytes, long long size) {
+  if (!bytes || size <= 0 || size > kMaxFileBytes) return nullptr;
+  return DecodeAny(bytes, static_cast<size_t>(size), "", QORReadWrite);
+}

@@ -1,0 +1,100 @@
+// Texture images: reference counting and loading through the list of loaded
+// images. The object model's own count (GetRefCount) is kept equal to the
+// texture image's count, which starts at 0.
+#include "QORTexturePixelImage.h"
+
+#include <new>
+
+#include "QORMetaClass.h"
+#include "detail/QORTextureImageList.h"
+
+QORTexturePixelImage::QORTexturePixelImage(const QORPixelImage& source) : QORPixelImage(source) { _refCount = 0; }
+
+QORTexturePixelImage::QORTexturePixelImage(const QORTexturePixelImage& source)
+    : QORPixelImage(static_cast<const QORPixelImage&>(source)) {
+  _refCount = 0;
+}
+
+QORTexturePixelImage::QORTexturePixelImage(int width, int height, QORPixelImageFormat format)
+    : QORPixelImage(width, height, format) {
+  _refCount = 0;
+}
+
+QORTexturePixelImage::~QORTexturePixelImage() { QORTextureImageList::Remove(this); }
+
+QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORReadOnlyState readOnly) {
+  if (path.IsEmpty()) return nullptr;
+  if (QORTexturePixelImage* listed = QORTextureImageList::FindCurrent(path.str())) {
+    listed->AddReference();
+    return listed;
+  }
+  const QORString file = ResolveImageName(path);
+  // The file's identity is taken before its content is read: a rewrite in
+  // between then makes the entry look changed (loaded again), never the
+  // other way round.
+  QORFileStamp stamp;
+  if (file.IsEmpty() || !stamp.Capture(file.str())) return nullptr;
+  QORPixelImage* pixels = CreateFromFile(file, readOnly, 0);
+  if (!pixels) return nullptr;
+  QORTexturePixelImage* image = new (std::nothrow) QORTexturePixelImage(*pixels);
+  pixels->Release();
+  if (!image) return nullptr;
+  if (image->GetPixels() == nullptr) {  // the copy could not get storage
+    delete image;
+    return nullptr;
+  }
+  QORTextureImageList::Add(path.str(), file.str(), stamp, image);
+  image->AddReference();
+  return image;
+}
+
+QORTexturePixelImage* QORTexturePixelImage::GetImageFromList(const QORString& path) {
+  if (path.IsEmpty()) return nullptr;
+  return QORTextureImageList::FindCurrent(path.str());
+}
+
+int QORTexturePixelImage::GetLoadedImageCount() { return QORTextureImageList::Count(); }
+
+void QORTexturePixelImage::AddReference() {
+  ++_references;
+  _refCount = static_cast<unsigned long>(_references);
+}
+
+void QORTexturePixelImage::SubReference() {
+  // Without references there is nothing to give back, and nothing is freed.
+  if (_references <= 0) return;
+  --_references;
+  _refCount = static_cast<unsigned long>(_references);
+  if (_references == 0) delete this;
+}
+
+void QORTexturePixelImage::Destroy() {
+  if (_references == 0) delete this;
+}
+
+unsigned long QORTexturePixelImage::AddRef() {
+  AddReference();
+  return static_cast<unsigned long>(_references);
+}
+
+unsigned long QORTexturePixelImage::Release() {
+  if (_references <= 0) return 0;
+  const unsigned long remaining = static_cast<unsigned long>(_references - 1);
+  SubReference();
+  return remaining;
+}
+
+QORMetaClass* QORTexturePixelImage::MetaObject() {
+  static QORMetaClass* meta =
+      fct_RetrieveMetaObject("QORTexturePixelImage", QORClassKindComponent, QORPixelImage::MetaObject(),
+                             "QORTexturePixelImage", "QORVisualization", static_cast<int>(sizeof(QORTexturePixelImage)));
+  return meta;
+}
+
+QORMetaClass* QORTexturePixelImage::GetMetaObject() const { return MetaObject(); }
+
+const char* QORTexturePixelImage::IsA() const { return MetaObject()->GetClassName(); }
+
+int QORTexturePixelImage::IsAKindOf(const char* className) const {
+  return className ? MetaObject()->IsAKindOf(className) : 0;
+}

@@ -1,0 +1,41 @@
+// Decoders behind the pixel image readers. Private to the platform library:
+// each one checks the dimensions its header announces against the image
+// bounds before it allocates, and fails (false) on damaged, truncated or
+// unsupported data without throwing.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "QORPixelImage.h"
+
+struct QORDecodedPixels {
+  int width = 0;
+  int height = 0;
+  QORPixelImageFormat format = QORPixelFormatNone;
+  std::vector<unsigned char> pixels;
+};
+
+enum class QORImageKind { Unknown, PNG, JPEG, BMP };
+
+// The kind named by the leading bytes. TGA carries no signature and is
+// never named here.
+QORImageKind QORSniffImageKind(const unsigned char* bytes, size_t size);
+
+// Bytes a pixel of format takes, 0 for an unknown format.
+int QORBytesPerPixel(QORPixelImageFormat format);
+
+// True when an image of that size fits both bounds of QORPixelImage.
+bool QORPixelBoundsAllow(long long width, long long height, int bytesPerPixel);
+
+bool QORDecodePNG(const unsigned char* bytes, size_t size, QORDecodedPixels& out);
+bool QORDecodeJPEG(const unsigned char* bytes, size_t size, QORDecodedPixels& out);
+bool QORDecodeBMP(const unsigned char* bytes, size_t size, QORDecodedPixels& out);
+bool QORDecodeTGA(const unsigned char* bytes, size_t size, QORDecodedPixels& out);
+
+// Hands decoded pixels to QORPixelImage (which lets its readers fill its
+// storage directly).
+class QORPixelImageReaders {
+public:
+  static QORPixelImage* Adopt(QORDecodedPixels&& decoded, const char* sourcePath, QORReadOnlyState readOnly);
+};

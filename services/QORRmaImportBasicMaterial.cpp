@@ -1,0 +1,110 @@
+// The basic material: colours, coefficients, transparency and the
+// environment reflection, whose strength is carried in the alpha byte of
+// the reflected image.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+#include "QORGraphicMaterial.h"
+#include "QORRmaImportBuilderSupport.h"
+#include "QORRmaImportServices.h"
+#include "QORTexturePixelImage.h"
+
+using QORRmaBuilderSupport::ToFloat;
+using QORRmaBuilderSupport::TruncatedLowByte;
+
+namespace {
+
+constexpr double kMissing = -1.0;
+constexpr int kAlphaOffset = 3;
+constexpr int kBytesPerPixelWithAlpha = 4;
+
+// An ordered comparison: a not-a-number is not taken for a missing value.
+bool IsMissing(double value) { return value == kMissing; }
+
+bool IsMissingColor(const double* color) {
+  return !color || IsMissing(color[0]) || IsMissing(color[1]) || IsMissing(color[2]);
+}
+
+// An image that the platform's list of loaded images answers for, or that
+// anything else holds, is seen by other materials too.
+bool IsShared(const QORTexturePixelImage& image) {
+  return !image.GetListedPath().IsEmpty() || image.GetReferenceNumber() > 1;
+}
+
+// Writes the fill byte over the alpha byte of every pixel. Images without
+// an alpha byte are left alone: offset 3 would be a colour byte there.
+void FillAlpha(QORTexturePixelImage& image, unsigned char fill) {
+  int width = 0;
+  int height = 0;
+  image.GetSize(width, height);
+  const int64_t bytesPerPixel = image.GetbytesPerPixel();
+  unsigned char* pixels = image.GetPixelsToModify();
+  if (!pixels || bytesPerPixel < kBytesPerPixelWithAlpha || width <= 0 || height <= 0) return;
+
+  // Formed in 64 bits so that no dimension product wraps, and never past
+  // the storage the image reports.
+  int64_t end = static_cast<int64_t>(width) * static_cast<int64_t>(height) * bytesPerPixel;
+  end = std::min<int64_t>(end, image.GetByteCount());
+  for (int64_t position = kAlphaOffset; position < end; position += bytesPerPixel) pixels[position] = fill;
+}
+
+}  // namespace
+
+HRESULT QORRmaImportServices::BuildBasicMaterial(double ambientCoef, double* ambientColor, double diffuseCoef,
+                                                 double* diffuseColor, double specularCoef, double* specularColor,
+                                                 double specularExponent, double transparency, double reflectivity,
+                                                 const QORUnicodeString& reflectionImageLink,
+                                                 QORGraphicMaterial*& material) {
+  if (IsMissing(ambientCoef) || IsMissing(diffuseCoef) || IsMissing(specularCoef) || IsMissing(specularExponent) ||
+      IsMissing(transparency) || IsMissing(reflectivity) || IsMissingColor(ambientColor) ||
+      IsMissingColor(diffuseColor) || IsMissingColor(specularColor))
+    return E_FAIL;
+
+  if (!material) {
+    material = new QORGraphicMaterial();
+    material->SetMaterialPropertiesActivation(1);
+  }
+
+  material->SetCoefficient(QORAmbientCoefficient, ToFloat(ambientCoef));
+  material->SetColor(QORAmbientColor, ToFloat(ambientColor[0]), ToFloat(ambientColor[1]), ToFloat(ambientColor[2]));
+  material->SetCoefficient(QORDiffuseCoefficient, ToFloat(diffuseCoef));
+  material->SetColor(QORDiffuseColor, ToFloat(diffuseColor[0]), ToFloat(diffuseColor[1]), ToFloat(diffuseColor[2]));
+  // Capped from above only; a not-a-number stays one.
+  const double specular = specularCoef > 1.0 ? 1.0 : specularCoef;
+  material->SetCoefficient(QORSpecularCoefficient, ToFloat(specular));
+  material->SetColor(QORSpecularColor, ToFloat(specularColor[0]), ToFloat(specularColor[1]),
+                     ToFloat(specularColor[2]));
+  material->SetCoefficient(QORShininessCoefficient,
+                           ToFloat(1.0 - std::pow(specularExponent, 0.3333333333333333)));
+  material->SetCoefficient(QORTransparencyCoefficient, ToFloat(transparency));
+  material->SetCoefficient(QORReflectivityCoefficient, ToFloat(reflectivity));
+
+  QORTexturePixelImage* image = GetDefaultEnvironmentImage(reflectionImageLink);
+  if (!image) return S_OK;
+
+  // The fill below is this material's reflectivity: an image that other
+  // materials show keeps its pixels, and this material reflects a copy.
+  if (IsShared(*image)) {
+    QORTexturePixelImage* copy =
+        new (std::nothrow) QORTexturePixelImage(static_cast<const QORPixelImage&>(*image));
+    // The last SubReference frees the image; nothing may touch it after.
+    image->SubReference();
+    if (!copy) return S_OK;
+    copy->AddReference();
+    image = copy;
+  }
+
+  if (image->GetFormat() != QORPixelFormatRGBA) image->ChangeFormat(QORPixelFormatRGBA);
+  FillAlpha(*image, TruncatedLowByte(reflectivity * 255.0));
+
+  material->SetMappingFunction(QORReflectionMapping);
+  material->SetTextureFunction(QORTextureModulate);
+  material->SetTextureImage(image);
+
+  // The material's own reference keeps the image.
+  image->SubReference();
+  image->Destroy();
+  return S_OK;
+}

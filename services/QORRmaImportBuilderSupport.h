@@ -1,0 +1,35 @@
+// Conversions shared by the material builders.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace QORRmaBuilderSupport {
+
+// Feature values are doubles; the visualization library takes floats. The
+// narrowing rounds to nearest. Values past the float range are resolved
+// explicitly (to the largest float or to an infinity, as IEEE rounding
+// would), so that no out-of-range conversion is ever executed.
+inline float ToFloat(double value) {
+  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
+  const double limit = static_cast<double>(std::numeric_limits<float>::max());
+  const double magnitude = std::fabs(value);
+  if (magnitude <= limit) return static_cast<float>(value);
+  // Halfway between the largest float and 2^128 ties to the even neighbour,
+  // which is the infinity.
+  const float result = magnitude < 0x1.ffffffp127 ? std::numeric_limits<float>::max()
+                                                  : std::numeric_limits<float>::infinity();
+  return value < 0.0 ? -result : result;
+}
+
+// The lowest 8 bits of value truncated toward zero to a 64-bit integer. A
+// value without a 64-bit truncation (not a number, an infinity, a magnitude
+// of 2^63 or more) gives 0, the low byte of the "integer indefinite" value
+// that the hardware conversion produces for them.
+inline unsigned char TruncatedLowByte(double value) {
+  if (!(value >= -0x1p63 && value < 0x1p63)) return 0;
+  return static_cast<unsigned char>(static_cast<uint64_t>(static_cast<int64_t>(value)) & 0xFFu);
+}
+
+}  // namespace QORRmaBuilderSupport

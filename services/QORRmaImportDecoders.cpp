@@ -1,0 +1,94 @@
+// Decoders of the compound values that a rendering feature keeps as text in
+// its "Value" attribute: bracketed lists of names or links, bracketed lists
+// of numbers, and colour triples.
+//
+// The enclosing characters are dropped whatever they are, and no blank is
+// trimmed. Short texts never make the string operations reach outside the
+// string: they clamp, so a missing item reads as empty.
+#include <cfloat>
+#include <cmath>
+
+#include "QORLightXmlElementItf.h"
+#include "QORRmaImportServices.h"
+#include "QORRmaImportVocabulary.h"
+
+namespace {
+
+const char* const kComma = ",";
+
+// Nearest single-precision value, as the hardware rounds, without relying on
+// a conversion whose result the language leaves undefined once the value
+// lies beyond the float range: such values become the largest float or an
+// infinity, whichever is nearer.
+float NarrowToFloat(double value) {
+  if (std::isnan(value) || std::fabs(value) <= static_cast<double>(FLT_MAX)) return static_cast<float>(value);
+  // Halfway between FLT_MAX and 2^128; from there on the nearest value is
+  // the infinity (a tie rounds to it, FLT_MAX having an odd significand).
+  const double halfway = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+  const float limit = std::fabs(value) >= halfway ? HUGE_VALF : FLT_MAX;
+  return value < 0 ? -limit : limit;
+}
+
+// text without its first and last character.
+QORUnicodeString Inner(const QORUnicodeString& text) { return text.SubString(1, text.GetLengthInChar() - 2); }
+
+// The characters after position.
+QORUnicodeString After(const QORUnicodeString& text, int position) {
+  return text.SubString(position + 1, text.GetLengthInChar() - position - 1);
+}
+
+}  // namespace
+
+HRESULT QORRmaImportServices::DecodeStringList(QORUnicodeString text, int flag, QORListValQORUnicodeString& items) {
+  if (text.GetLengthInChar() == 0) return E_FAIL;
+
+  const QORUnicodeString comma(kComma);
+  QORUnicodeString body = Inner(text);
+  for (int position = body.SearchSubString(comma); position >= 0; position = body.SearchSubString(comma)) {
+    QORUnicodeString item = body.SubString(0, position);
+    items.Append(flag == 0 ? Inner(item) : item);
+    body = After(body, position);
+  }
+  items.Append(flag == 0 ? Inner(body) : body);
+  return S_OK;
+}
+
+HRESULT QORRmaImportServices::DecodeValueList(QORUnicodeString text, QORRawCollfloat& items) {
+  if (text.GetLengthInChar() == 0) return E_FAIL;
+
+  const QORUnicodeString comma(kComma);
+  QORUnicodeString body = Inner(text);
+  // Set once: an item that does not convert repeats the value before it.
+  double number = 0.0;
+  for (int position = body.SearchSubString(comma); position >= 0; position = body.SearchSubString(comma)) {
+    body.SubString(0, position).ConvertToNum(&number, "%le");
+    items.Append(NarrowToFloat(number));
+    body = After(body, position);
+  }
+  body.ConvertToNum(&number, "%le");
+  items.Append(NarrowToFloat(number));
+  return S_OK;
+}
+
+HRESULT QORRmaImportServices::TranslateZephRGBColor(QORLightXmlElementItf* element, double& red, double& green,
+                                                    double& blue) {
+  if (!element) return E_FAIL;
+
+  QORUnicodeString value = element->GetAttributeValue(QORUnicodeString(QORRmaVocabulary::ValueAttribute));
+  value.Remove(value.GetLengthInChar() - 1, 1);
+  value.Remove(0, 1);
+
+  const QORUnicodeString comma(kComma);
+  int position = value.SearchSubString(comma);
+  if (position < 0) return E_FAIL;
+  value.SubString(0, position).ConvertToNum(&red, "%le");
+  value.Remove(0, position + 1);
+
+  position = value.SearchSubString(comma);
+  if (position < 0) return E_FAIL;
+  value.SubString(0, position).ConvertToNum(&green, "%le");
+  value.Remove(0, position + 1);
+
+  if (value.GetLengthInChar() > 0) value.ConvertToNum(&blue, "%le");
+  return S_OK;
+}

@@ -1,0 +1,183 @@
+// Extraction of the image and shader files that a material names by URN:
+// the URN's id is looked up in "QORRepImage.zeph", and the archive entry of
+// each matching "QORRepresentationImage" is copied byte for byte into the
+// folder that $QORTemp names.
+//
+// Only a file that was opened, written in full and closed counts as
+// extracted: an output (path, image, list item) is set for nothing less, so
+// a caller never goes on with a file that is missing, truncated or left
+// over from an earlier import.
+#include <new>
+
+#include "QORIZephImportManager.h"
+#include "QORLightXmlElementItf.h"
+#include "QORRmaImportServices.h"
+#include "QORRmaImportTrace.h"
+#include "QORRmaImportVocabulary.h"
+#include "QORRmaURN.h"
+#include "QORSystemServices.h"
+#include "QORTexturePixelImage.h"
+
+namespace {
+
+namespace V = QORRmaVocabulary;
+
+// The id that a URN names: its reference part read as a signed decimal
+// number; 0 (nothing named) when it does not begin with one.
+int UrnId(const QORUnicodeString& urn) {
+  int id = 0;
+  UrnReferencePart(urn).ConvertToNum(&id, "%d");
+  return id;
+}
+
+// The folder that $QORTemp names, empty when the variable is unset.
+QORUnicodeString TempFolder() { return QORUnicodeString(QORGetEnv(V::TempVariable)); }
+
+// Calls handle on every "QORRepresentationImage" of "QORRepImage.zeph"
+// whose "id" equals id as a 32-bit value, in document order. The entry is
+// asked for on every call: the import manager keeps its parsed tree, so
+// asking again is cheap and always answers for the archive being imported.
+template <class Handler>
+void ForEachRepresentationImage(QORIZephImportManager& manager, int id, Handler&& handle) {
+  QORLightXmlElementItf* root = nullptr;
+  const HRESULT result = manager.GetEntryRootElement(QORUnicodeString(V::RepImageEntry), root);
+  if (FAILED(result) || !root) return;
+
+  const QORUnicodeString repImageTag(V::RepImageTag);
+  const QORUnicodeString representationTag(V::RepresentationImageTag);
+  const QORUnicodeString idAttribute(V::IdAttribute);
+  const unsigned int wanted = static_cast<unsigned int>(id);
+
+  QORChildPosition position = root->GetFirstChildPosition();
+  while (position != 0) {
+    const QORLightXmlElementItf* group = root->GetNextChild(position);
+    if (!group || group->GetTagName() != repImageTag) continue;
+
+    QORChildPosition inner = group->GetFirstChildPosition();
+    while (inner != 0) {
+      QORLightXmlElementItf* image = group->GetNextChild(inner);
+      if (!image || image->GetTagName() != representationTag) continue;
+      unsigned int imageId = 0;
+      image->GetAttributeValue(idAttribute).ConvertToNum(&imageId, "%u");
+      if (imageId == wanted) handle(*image);
+    }
+  }
+}
+
+// Whether name can only name a file directly inside the temporary folder:
+// no folder part, and neither the folder itself nor its parent.
+bool IsPlainFileName(const QORUnicodeString& name) {
+  if (name.IsEmpty() || name == "." || name == "..") return false;
+  return name.SearchSubString(QORUnicodeString("/")) < 0 && name.SearchSubString(QORUnicodeString("\\")) < 0;
+}
+
+// What became of one matching element.
+struct Extraction {
+  bool written = false;    // the file was opened, written in full and closed
+  QORUnicodeString path;   // the file's path, once the folder was known
+};
+
+// Copies the entry that element's "associatedFile" names into folder.
+Extraction Extract(QORIZephImportManager& manager, const QORLightXmlElementItf& element,
+                   const QORUnicodeString& folder) {
+  Extraction outcome;
+  const QORUnicodeString name =
+      UrnEntryName(element.GetAttributeValue(QORUnicodeString(V::AssociatedFileAttribute)));
+  if (!IsPlainFileName(name)) return outcome;
+
+  unsigned char* buffer = nullptr;
+  int size = 0;
+  if (FAILED(manager.GetEntryBuffer(name, buffer, size))) return outcome;
+
+  if (!folder.IsEmpty() && size >= 0 && (buffer || size == 0)) {
+    outcome.path = folder;
+    outcome.path.Append(QORGetPathSeparator());
+    outcome.path.Append(name);
+
+    int descriptor = -1;
+    if (SUCCEEDED(QORFOpen(outcome.path, "wb", descriptor))) {
+      int written = 0;
+      const bool wroteAll = SUCCEEDED(QORFWrite(descriptor, buffer, size, written)) && written == size;
+      const bool closed = SUCCEEDED(QORFClose(descriptor));
+      outcome.written = wroteAll && closed;
+    }
+  }
+
+  // The buffer is ours whatever happened to the file.
+  ::operator delete(buffer);
+  return outcome;
+}
+
+// Gives back a texture image reference that this call no longer hands
+// out. SubReference alone: when it gives back the last reference it frees
+// the image, so a Destroy after it would reach a freed object, and while
+// others still hold the image Destroy would do nothing anyway.
+void GiveBack(QORTexturePixelImage* image) {
+  if (image) image->SubReference();
+}
+
+}  // namespace
+
+HRESULT QORRmaImportServices::TranslateZephFileFromURN(const QORUnicodeString& urn, QORUnicodeString& path) {
+  QORRmaImportTrace::Print("QORRmaImportServices::TranslateZephFileFromURN\n");
+  if (!_importManager) return E_FAIL;
+  const int id = UrnId(urn);
+  if (id == 0) return E_FAIL;
+
+  bool extracted = false;
+  ForEachRepresentationImage(*_importManager, id, [&](const QORLightXmlElementItf& element) {
+    Extraction outcome = Extract(*_importManager, element, TempFolder());
+    if (!outcome.written) return;
+    path = outcome.path;
+    extracted = true;
+  });
+  return extracted ? S_OK : E_FAIL;
+}
+
+HRESULT QORRmaImportServices::TranslateZephImageFromURN(const QORUnicodeString& urn, QORTexturePixelImage*& image) {
+  QORRmaImportTrace::Print("QORRmaImportServices::TranslateZephImageFromURN\n");
+  if (!_importManager) return E_FAIL;
+  const int id = UrnId(urn);
+  if (id == 0) return E_FAIL;
+
+  // The image this call handed out so far, whose reference it owns until it
+  // returns; a later match replaces it.
+  QORTexturePixelImage* obtained = nullptr;
+  ForEachRepresentationImage(*_importManager, id, [&](const QORLightXmlElementItf& element) {
+    Extraction outcome = Extract(*_importManager, element, TempFolder());
+    if (!outcome.written) return;
+
+    const QORString file = outcome.path.ConvertToChar();
+    QORTexturePixelImage* loaded = QORTexturePixelImage::GetImageFromList(file);
+    if (loaded) {
+      QORRmaImportTrace::Print("QORRmaImportServices::TranslateZephImageFromURN\n");
+      loaded->AddReference();
+    } else {
+      loaded = QORTexturePixelImage::GetImage(file, QORReadOnly);
+    }
+    // A file that does not read as an image leaves the earlier image in
+    // place.
+    if (!loaded) return;
+    GiveBack(obtained);
+    obtained = loaded;
+    image = loaded;
+  });
+  return obtained ? S_OK : E_FAIL;
+}
+
+HRESULT QORRmaImportServices::ProjectShaderImageFiles(const QORListValQORUnicodeString& urns,
+                                                      QORListValQORUnicodeString& paths) {
+  QORRmaImportTrace::Print("QORRmaImportServices::ProjectShaderImageFiles\n");
+  if (!_importManager) return E_FAIL;
+
+  const QORUnicodeString folder = TempFolder();
+  for (int i = 1; i <= urns.Size(); ++i) {
+    const int id = UrnId(urns[i]);
+    if (id == 0) continue;
+    ForEachRepresentationImage(*_importManager, id, [&](const QORLightXmlElementItf& element) {
+      Extraction outcome = Extract(*_importManager, element, folder);
+      if (outcome.written) paths.Append(outcome.path);
+    });
+  }
+  return urns.Size() == paths.Size() ? S_OK : E_FAIL;
+}

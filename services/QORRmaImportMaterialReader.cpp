@@ -1,0 +1,257 @@
+// The material reference reader: one reference id to one graphic material,
+// answered from the cache or resolved through "QORMaterialRef.zeph", a
+// material domain entry and its rendering features.
+#include "QORGraphicMaterial.h"
+#include "QORIZephImportManager.h"
+#include "QORLightXmlElementItf.h"
+#include "QORRmaImportServices.h"
+#include "QORRmaImportTrace.h"
+#include "QORRmaImportVocabulary.h"
+#include "QORRmaURN.h"
+
+namespace V = QORRmaVocabulary;
+
+namespace {
+
+// The values one rendering feature gives its builder; -1 stands for a value
+// the feature does not give.
+struct FeatureValues {
+  double ambientCoef = -1.0;
+  double ambientColor[3] = {-1.0, -1.0, -1.0};
+  double diffuseCoef = -1.0;
+  double diffuseColor[3] = {-1.0, -1.0, -1.0};
+  double specularCoef = -1.0;
+  double specularColor[3] = {-1.0, -1.0, -1.0};
+  double specularExponent = -1.0;
+  double transparency = -1.0;
+  double reflectivity = -1.0;
+  QORUnicodeString reflectionImage;
+  QORUnicodeString textureImage;
+  int textureFunction = -1;
+  int wrappingModeU = -1;
+  int wrappingModeV = -1;
+  int previewType = -1;
+  double translationU = 0.0;
+  double translationV = 0.0;
+  double rotation = 0.0;
+  double scaleU = 1.0;
+  double scaleV = 1.0;
+  int flipU = 0;
+  int flipV = 0;
+  QORUnicodeString shaderFile;
+  QORListValQORUnicodeString shaderImageLinks;
+  QORListValQORUnicodeString shaderImageParamNames;
+  QORListValQORUnicodeString shaderColorNames;
+  QORRawCollfloat shaderColorValues;
+  QORListValQORUnicodeString shaderFloatNames;
+  QORRawCollfloat shaderFloatValues;
+};
+
+// The scalar properties, by name; colours and lists are decoded by the
+// service object and handled apart.
+struct DoubleProperty {
+  const char* name;
+  double FeatureValues::*value;
+};
+struct IntProperty {
+  const char* name;
+  int FeatureValues::*value;
+};
+struct StringProperty {
+  const char* name;
+  QORUnicodeString FeatureValues::*value;
+};
+
+constexpr DoubleProperty doubleProperties[] = {
+    {V::AmbientCoef, &FeatureValues::ambientCoef},
+    {V::DiffuseCoef, &FeatureValues::diffuseCoef},
+    {V::SpecularCoef, &FeatureValues::specularCoef},
+    {V::SpecularExponent, &FeatureValues::specularExponent},
+    {V::Transparency, &FeatureValues::transparency},
+    {V::Reflectivity, &FeatureValues::reflectivity},
+    {V::TranslationU, &FeatureValues::translationU},
+    {V::TranslationV, &FeatureValues::translationV},
+    {V::Rotation, &FeatureValues::rotation},
+    {V::ScaleU, &FeatureValues::scaleU},
+    {V::ScaleV, &FeatureValues::scaleV},
+};
+constexpr IntProperty intProperties[] = {
+    {V::TextureFunction, &FeatureValues::textureFunction},
+    {V::WrappingModeU, &FeatureValues::wrappingModeU},
+    {V::WrappingModeV, &FeatureValues::wrappingModeV},
+    {V::PreviewType, &FeatureValues::previewType},
+    {V::FlipU, &FeatureValues::flipU},
+    {V::FlipV, &FeatureValues::flipV},
+};
+constexpr StringProperty stringProperties[] = {
+    {V::ReflectionImage, &FeatureValues::reflectionImage},
+    {V::TextureImage, &FeatureValues::textureImage},
+    {V::ExternalShaderFileLink, &FeatureValues::shaderFile},
+};
+
+// True when the element has at least one child to walk.
+bool HasChildren(const QORLightXmlElementItf* element) {
+  return element && element->GetFirstChildPosition() != 0;
+}
+
+}  // namespace
+
+HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& referenceId, QORGraphicMaterial*& material,
+                                               const unsigned char& mappingFlag,
+                                               QORMathTransformation* placement) {
+  QORRmaImportTrace::Print("QORRmaImportServices::UnStreamMaterial() \n");
+  if (!_importManager) return E_FAIL;
+  if (referenceId.IsEmpty()) return E_FAIL;
+
+  // The cache compares keys as text, the archive references by number: ids
+  // ending in #07 and #7 share a reference but not a cache entry.
+  const QORUnicodeString key = UrnReferencePart(referenceId);
+  unsigned int referenceNumber = 0;
+  key.ConvertToNum(&referenceNumber, "%u");
+  if (referenceNumber == 0) return E_FAIL;
+
+  // The first build of a key wins until the next idle flush, whatever
+  // mapping and placement later requests ask for.
+  if (QORGraphicMaterial* cached = FindCachedMaterial(key)) {
+    material = cached;
+    return S_OK;
+  }
+
+  QORLightXmlElementItf* root = nullptr;
+  const HRESULT opened = _importManager->GetEntryRootElement(QORUnicodeString(V::MaterialRefEntry), root);
+  if (FAILED(opened) || !HasChildren(root)) return E_FAIL;
+
+  const QORUnicodeString nameAttribute(V::NameAttribute);
+  const QORUnicodeString valueAttribute(V::ValueAttribute);
+  const QORUnicodeString idAttribute(V::IdAttribute);
+  const QORUnicodeString associatedFileAttribute(V::AssociatedFileAttribute);
+  const QORUnicodeString aliasAttribute(V::AliasAttribute);
+
+  HRESULT result = E_FAIL;
+
+  // Reads one rendering feature into fresh values, builds it and caches what
+  // the build leaves behind.
+  auto buildFeature = [&](const QORLightXmlElementItf& feature) {
+    FeatureValues values;
+    QORChildPosition position = feature.GetFirstChildPosition();
+    while (position != 0) {
+      QORLightXmlElementItf* property = feature.GetNextChild(position);
+      if (!property) continue;
+      // Copies: the element's strings are only lent until its next call.
+      const QORUnicodeString name = property->GetAttributeValue(nameAttribute);
+      if (name.IsEmpty()) continue;
+      const QORUnicodeString value = property->GetAttributeValue(valueAttribute);
+
+      bool matched = false;
+      for (const DoubleProperty& entry : doubleProperties) {
+        if (name == entry.name) {
+          value.ConvertToNum(&(values.*entry.value), "%le");
+          matched = true;
+          break;
+        }
+      }
+      if (matched) continue;
+      for (const IntProperty& entry : intProperties) {
+        if (name == entry.name) {
+          value.ConvertToNum(&(values.*entry.value), "%d");
+          matched = true;
+          break;
+        }
+      }
+      if (matched) continue;
+      for (const StringProperty& entry : stringProperties) {
+        if (name == entry.name) {
+          values.*entry.value = value;
+          matched = true;
+          break;
+        }
+      }
+      if (matched) continue;
+
+      // Decoding failures are silent: the value keeps what it had.
+      if (name == V::AmbientColor) {
+        TranslateZephRGBColor(property, values.ambientColor[0], values.ambientColor[1], values.ambientColor[2]);
+      } else if (name == V::DiffuseColor) {
+        TranslateZephRGBColor(property, values.diffuseColor[0], values.diffuseColor[1], values.diffuseColor[2]);
+      } else if (name == V::SpecularColor) {
+        TranslateZephRGBColor(property, values.specularColor[0], values.specularColor[1], values.specularColor[2]);
+      } else if (name == V::ExternalShaderImageLink) {
+        DecodeStringList(value, 1, values.shaderImageLinks);
+      } else if (name == V::ExternalShaderImageParamName) {
+        DecodeStringList(value, 0, values.shaderImageParamNames);
+      } else if (name == V::ISLShaderColorName) {
+        DecodeStringList(value, 0, values.shaderColorNames);
+      } else if (name == V::ISLShaderColorValue) {
+        DecodeValueList(value, values.shaderColorValues);
+      } else if (name == V::ISLShaderFloatName) {
+        DecodeStringList(value, 0, values.shaderFloatNames);
+      } else if (name == V::ISLShaderFloatValue) {
+        DecodeValueList(value, values.shaderFloatValues);
+      }
+    }
+
+    // material is not cleared between builds: a later feature of the same
+    // call works on what the earlier one left.
+    if (!values.shaderFile.IsEmpty()) {
+      result = BuildShaderMaterial(values.shaderFile, values.shaderImageParamNames, values.shaderImageLinks,
+                                   values.shaderColorNames, values.shaderColorValues, values.shaderFloatNames,
+                                   values.shaderFloatValues, material);
+    } else if (!values.textureImage.IsEmpty() && mappingFlag == 0) {
+      result = BuildTexturedMaterial(values.ambientCoef, values.ambientColor, values.diffuseCoef,
+                                     values.diffuseColor, values.specularCoef, values.specularColor,
+                                     values.specularExponent, values.transparency, values.reflectivity,
+                                     values.reflectionImage, values.textureFunction, values.wrappingModeU,
+                                     values.wrappingModeV, values.textureImage, material);
+    } else if (!values.textureImage.IsEmpty()) {
+      result = BuildTexturedMaterialWithMapping(
+          values.ambientCoef, values.ambientColor, values.diffuseCoef, values.diffuseColor, values.specularCoef,
+          values.specularColor, values.specularExponent, values.transparency, values.reflectivity,
+          values.reflectionImage, values.wrappingModeU, values.wrappingModeV, values.textureImage,
+          values.previewType, values.textureFunction, values.translationU, values.translationV, values.rotation,
+          values.scaleU, values.scaleV, values.flipU, values.flipV, placement, material);
+    } else {
+      result = BuildBasicMaterial(values.ambientCoef, values.ambientColor, values.diffuseCoef, values.diffuseColor,
+                                  values.specularCoef, values.specularColor, values.specularExponent,
+                                  values.transparency, values.reflectivity, values.reflectionImage, material);
+    }
+
+    // Whatever the result: a builder that fails after creating its material
+    // (the mapped one above the texture threshold) still hands it out.
+    if (material) CacheMaterial(key, material);
+  };
+
+  QORChildPosition referencePosition = root->GetFirstChildPosition();
+  while (referencePosition != 0) {
+    QORLightXmlElementItf* reference = root->GetNextChild(referencePosition);
+    if (!reference || reference->GetTagName() != V::MaterialRefTag) continue;
+
+    // Each "QORMatReference" decides for the siblings that follow it, up to
+    // the next one; every "QORMaterialRef" starts unmatched.
+    bool matches = false;
+    QORChildPosition position = reference->GetFirstChildPosition();
+    while (position != 0) {
+      QORLightXmlElementItf* child = reference->GetNextChild(position);
+      if (!child) continue;
+      const QORUnicodeString tag = child->GetTagName();
+      if (tag == V::MatReferenceTag) {
+        unsigned int number = 0;
+        child->GetAttributeValue(idAttribute).ConvertToNum(&number, "%u");
+        matches = number == referenceNumber;
+      } else if (tag == V::MaterialDomainTag && matches) {
+        const QORUnicodeString entry = UrnEntryName(child->GetAttributeValue(associatedFileAttribute));
+        QORLightXmlElementItf* domain = nullptr;
+        const HRESULT domainOpened = _importManager->GetEntryRootElement(entry, domain);
+        if (FAILED(domainOpened) || !HasChildren(domain)) continue;
+
+        QORChildPosition featurePosition = domain->GetFirstChildPosition();
+        while (featurePosition != 0) {
+          QORLightXmlElementItf* feature = domain->GetNextChild(featurePosition);
+          if (!feature) continue;
+          if (feature->GetAttributeValue(aliasAttribute) != V::RenderingFeatureAlias) continue;
+          buildFeature(*feature);
+        }
+      }
+    }
+  }
+  return result;
+}

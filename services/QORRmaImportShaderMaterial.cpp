@@ -1,0 +1,91 @@
+// Materials driven by an external shader file: the file and its images are
+// extracted from the archive, the shader generated, and its parameters set
+// by name.
+#include "QORGraphicMaterial.h"
+#include "QORIShader.h"
+#include "QORRmaImportServices.h"
+#include "QORString.h"
+
+namespace {
+
+constexpr int kExternalShadersAvailable = 1;
+constexpr int kUnknownParameter = -1;
+
+int ParameterIndex(const QORGraphicMaterial& material, const QORUnicodeString& name) {
+  const QORString name8 = name.ConvertToChar();
+  return material.getParameter(name8.CastToCharPtr());
+}
+
+HRESULT FailShaderBuild(QORGraphicMaterial*& material) {
+  if (material) {
+    material->Destroy();
+    material = nullptr;
+  }
+  return E_FAIL;
+}
+
+}  // namespace
+
+HRESULT QORRmaImportServices::BuildShaderMaterial(const QORUnicodeString& shaderFileURN,
+                                                  const QORListValQORUnicodeString& imageParamNames,
+                                                  const QORListValQORUnicodeString& imageURNs,
+                                                  const QORListValQORUnicodeString& colorParamNames,
+                                                  const QORRawCollfloat& colorValues,
+                                                  const QORListValQORUnicodeString& floatParamNames,
+                                                  const QORRawCollfloat& floatValues, QORGraphicMaterial*& material) {
+  if (shaderFileURN.GetLengthInChar() == 0) return E_FAIL;
+
+  if (!material) {
+    material = new QORGraphicMaterial();
+    material->SetMaterialPropertiesActivation(1);
+    material->setShaderMode(QORShaderNone);
+    material->setShaderFileName(QORString(""), nullptr);
+  }
+
+  if (QORGetShaderMode() != kExternalShadersAvailable) return FailShaderBuild(material);
+
+  QORUnicodeString shaderPath;
+  const HRESULT extracted = TranslateZephFileFromURN(shaderFileURN, shaderPath);
+  if (FAILED(extracted) || shaderPath.GetLengthInChar() == 0) return FailShaderBuild(material);
+
+  // Images that do not extract simply leave their parameters unset; the
+  // paths produced decide below.
+  QORListValQORUnicodeString imagePaths;
+  if (imageURNs.Size() > 0) ProjectShaderImageFiles(imageURNs, imagePaths);
+
+  material->setShaderMode(QORShaderExternal);
+  material->setShaderFileName(shaderPath.ConvertToChar(), nullptr);
+  if (!material->GenerateShader()) return FailShaderBuild(material);
+
+  // From here the material is usable; parameters that cannot be matched keep
+  // the shader's own defaults.
+  const int floatCount = floatParamNames.Size();
+  if (floatCount == floatValues.Size()) {
+    for (int i = 1; i <= floatCount; ++i) {
+      const int index = ParameterIndex(*material, floatParamNames[i]);
+      if (index != kUnknownParameter) material->setParameterFloat(index, floatValues[i]);
+    }
+  }
+
+  const int colorCount = colorParamNames.Size();
+  if (colorCount == colorValues.Size() / 3) {
+    for (int i = 1; i <= colorCount; ++i) {
+      const int index = ParameterIndex(*material, colorParamNames[i]);
+      if (index != kUnknownParameter)
+        material->setParameterColor(index, colorValues[3 * i - 2], colorValues[3 * i - 1], colorValues[3 * i], 1.0f);
+    }
+  }
+
+  const int imageCount = imageParamNames.Size();
+  if (imageCount == imagePaths.Size() && imageCount >= 1) {
+    for (int i = 1; i <= imageCount; ++i) {
+      const int index = ParameterIndex(*material, imageParamNames[i]);
+      if (index != kUnknownParameter) {
+        const QORString path8 = imagePaths[i].ConvertToChar();
+        material->setParameterString(index, path8.CastToCharPtr(), 0);
+      }
+    }
+  }
+
+  return S_OK;
+}

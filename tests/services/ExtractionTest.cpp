@@ -1,0 +1,534 @@
+// Extraction of archive entries named by URN into the folder that $QORTemp
+// names: files, texture images and lists of shader image files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "QORRmaImportServicesTestAccess.h"
+#include "QORTexturePixelImage.h"
+#include "ServicesTestFixtures.h"
+
+using servicestest::CurrentArchive;
+using servicestest::TraceCapture;
+using Access = QORRmaImportServicesTestAccess;
+using qortest::Bytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One "QORRepresentationImage" of the representation-image entry.
+struct Rep {
+  std::string id;
+  std::string associatedFile;
+};
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '"') out += "&quot;";
+    else if (c == '<') out += "&lt;";
+    else out += c;
+  }
+  return out;
+}
+
+// "QORRepImage.zeph" listing reps in one "QORRepImage" group.
+QORZephArchive::Entry RepImageEntry(const std::vector<Rep>& reps) {
+  std::string xml = "<?xml version=\"1.0\"?><Root><QORRepImage>";
+  for (const Rep& rep : reps)
+    xml += "<QORRepresentationImage id=\"" + Escape(rep.id) + "\" associatedFile=\"" + Escape(rep.associatedFile) +
+           "\"/>";
+  xml += "</QORRepImage></Root>";
+  return qortest::TextEntry("QORRepImage.zeph", xml);
+}
+
+// Every byte value, so that a text-mode copy or a stop at NUL shows.
+Bytes AllBytes() {
+  Bytes bytes;
+  for (int round = 0; round < 3; ++round)
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<unsigned char>(b));
+  return bytes;
+}
+
+Bytes Png(int width = 2, int height = 2) { return qortest::EncodePNG(width, height, 3, qortest::TestPixels(width, height, 3)); }
+
+std::set<std::string> Listing(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Gives back an image reference the extraction handed out.
+void GiveBack(QORTexturePixelImage*& image) {
+  if (!image) return;
+  image->SubReference();  // the last reference: this frees the image
+  image = nullptr;
+}
+
+// A root folder holding the folder that $QORTemp names ("out"), so that a
+// write beside or above it shows in the root's listing.
+class ExtractionTest : public ::testing::Test {
+protected:
+  ExtractionTest() : _out(_root.file("out")), _temp("QORTemp", _out.c_str()) { fs::create_directory(_out); }
+  void SetUp() override { _images = QORTexturePixelImage::GetLoadedImageCount(); }
+  void TearDown() override {
+    EXPECT_EQ(QORTexturePixelImage::GetLoadedImageCount(), _images) << "an image reference was leaked";
+  }
+
+  std::string Out(const std::string& name) const { return _out + "/" + name; }
+  // Nothing was written except what the out folder holds.
+  void ExpectNothingBesideOut() const { EXPECT_EQ(Listing(_root.path()), std::set<std::string>{"out"}); }
+
+  qortest::TempDir _root;
+  std::string _out;
+  qortest::ScopedEnv _temp;
+  int _images = 0;
+};
+
+TEST_F(ExtractionTest, FileFromUrnCopiesTheEntryByteForByte) {
+  CurrentArchive archive({RepImageEntry({{"5", "urn:a:b:shader.fx"}}), qortest::BinaryEntry("shader.fx", AllBytes())});
+  QORRmaImportServices services;
+  QORUnicodeString path;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "urn:x:y.zeph#5", path), S_OK);
+  EXPECT_EQ(path.ToUTF8(), Out("shader.fx"));
+  EXPECT_EQ(qortest::ReadFile(Out("shader.fx")), AllBytes());
+  ExpectNothingBesideOut();
+
+  // A later extraction of the same entry overwrites the file.
+  qortest::WriteFile(Out("shader.fx"), std::string("stale content that is longer than nothing"));
+  QORUnicodeString again;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "5", again), S_OK);  // a bare number is its own id
+  EXPECT_EQ(again, path);
+  EXPECT_EQ(qortest::ReadFile(Out("shader.fx")), AllBytes());
+}
+
+TEST_F(ExtractionTest, EmptyEntryGivesAnEmptyFile) {
+  CurrentArchive archive({RepImageEntry({{"1", "empty.txt"}}), qortest::BinaryEntry("empty.txt", {})});
+  QORRmaImportServices services;
+  QORUnicodeString path;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#1", path), S_OK);
+  EXPECT_TRUE(qortest::FileExists(Out("empty.txt")));
+  EXPECT_TRUE(qortest::ReadFile(Out("empty.txt")).empty());
+}
+
+TEST_F(ExtractionTest, ImageFromUrnLoadsTheWrittenFileWithOneReferenceForTheCaller) {
+  CurrentArchive archive({RepImageEntry({{"8", "urn:img:tex.png"}}), qortest::BinaryEntry("tex.png", Png(3, 2))});
+  QORRmaImportServices services;
+  QORTexturePixelImage* image = nullptr;
+  ASSERT_EQ(Access::TranslateZephImageFromURN(services, "urn:x#8", image), S_OK);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetReferenceNumber(), 1);
+  int width = 0, height = 0;
+  image->GetSize(width, height);
+  EXPECT_EQ(width, 3);
+  EXPECT_EQ(height, 2);
+  EXPECT_EQ(qortest::ReadFile(Out("tex.png")), Png(3, 2));
+  EXPECT_EQ(std::string(image->GetListedPath().c_str()), Out("tex.png"));
+  GiveBack(image);
+}
+
+TEST_F(ExtractionTest, ShaderImageFilesAppendOnePathPerExtractedFileInOrder) {
+  CurrentArchive archive({RepImageEntry({{"1", "a.png"}, {"2", "urn:q:b.png"}}), qortest::BinaryEntry("a.png", Png()),
+                          qortest::BinaryEntry("b.png", Png(1, 1))});
+  QORRmaImportServices services;
+  QORListValQORUnicodeString urns, paths;
+  urns.Append("urn:x#2");
+  urns.Append("urn:x#1");
+  urns.Append("2");
+  EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), S_OK);
+  ASSERT_EQ(paths.Size(), 3);
+  EXPECT_EQ(paths[1].ToUTF8(), Out("b.png"));
+  EXPECT_EQ(paths[2].ToUTF8(), Out("a.png"));
+  EXPECT_EQ(paths[3].ToUTF8(), Out("b.png"));
+  EXPECT_EQ(qortest::ReadFile(Out("a.png")), Png());
+
+  QORListValQORUnicodeString none, nonePaths;
+  EXPECT_EQ(Access::ProjectShaderImageFiles(services, none, nonePaths), S_OK);
+  EXPECT_EQ(nonePaths.Size(), 0);
+}
+
+// Side by side: what id 0 does to each operation.
+TEST_F(ExtractionTest, UrnWithoutUsableIdNamesNothing) {
+  // Elements whose "id" reads as 0 must never match, whatever the URN.
+  CurrentArchive archive({RepImageEntry({{"0", "zero.bin"}, {"", "empty.bin"}, {"abc", "garbage.bin"},
+                                         {"x5", "x5.bin"}, {"7", "seven.bin"}}),
+                          qortest::BinaryEntry("zero.bin", {1}), qortest::BinaryEntry("empty.bin", {2}),
+                          qortest::BinaryEntry("garbage.bin", {3}), qortest::BinaryEntry("x5.bin", {4}),
+                          qortest::BinaryEntry("seven.bin", {7})});
+  QORRmaImportServices services;
+  for (const char* urn : {"urn:a:b#0", "urn:a:b#", "urn:a:b#abc", "", "#", "urn:a:b", "urn:a#7#x", "7#0", "x7",
+                          "urn:a:b#00", "urn:a:b#-0"}) {
+    SCOPED_TRACE(urn);
+    QORUnicodeString path;
+    EXPECT_EQ(Access::TranslateZephFileFromURN(services, urn, path), E_FAIL);
+    EXPECT_TRUE(path.IsEmpty());
+    QORTexturePixelImage* image = nullptr;
+    EXPECT_EQ(Access::TranslateZephImageFromURN(services, urn, image), E_FAIL);
+    EXPECT_EQ(image, nullptr);
+  }
+  EXPECT_TRUE(Listing(_out).empty());
+
+  // The list passes over such a URN and goes on with the next one; the
+  // counts then differ.
+  QORListValQORUnicodeString urns, paths;
+  urns.Append("urn:a:b#0");
+  urns.Append("urn:a:b#7");
+  EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
+  ASSERT_EQ(paths.Size(), 1);
+  EXPECT_EQ(paths[1].ToUTF8(), Out("seven.bin"));
+  EXPECT_EQ(Listing(_out), std::set<std::string>{"seven.bin"});
+}
+
+TEST_F(ExtractionTest, IdsComeFromTheTextAfterTheLastHashAndCompareAs32BitValues) {
+  CurrentArchive archive({RepImageEntry({{"4294967295", "max.bin"}, {"12", "twelve.bin"}, {" 13", "blank.bin"},
+                                         {"1", "one.bin"}, {"-2", "minus-two.bin"}}),
+                          qortest::BinaryEntry("max.bin", {1}), qortest::BinaryEntry("twelve.bin", {2}),
+                          qortest::BinaryEntry("blank.bin", {3}), qortest::BinaryEntry("one.bin", {4}),
+                          qortest::BinaryEntry("minus-two.bin", {5})});
+  struct Case {
+    const char* urn;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"urn:a:b#-1", "max.bin"},   // -1 as "%d" is 4294967295 as "%u"
+      {"urn:a:b#4294967295", "max.bin"},
+      {"urn:a#b#12", "twelve.bin"},  // several "#": the last one counts
+      {"a#12#12", "twelve.bin"},
+      {"urn:a:b#12abc", "twelve.bin"},  // the number at the front of the text
+      {"urn:a:b#13", "blank.bin"},
+      {"urn:a:b#4294967297", "one.bin"},  // beyond 32 bits: wraps
+      {"urn:a:b#4294967294", "minus-two.bin"},
+  };
+  QORRmaImportServices services;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.urn);
+    QORUnicodeString path;
+    EXPECT_EQ(Access::TranslateZephFileFromURN(services, c.urn, path), S_OK);
+    EXPECT_EQ(path.ToUTF8(), Out(c.file));
+  }
+  for (const char* urn : {"urn:a:b#-12", "urn:a:b#12#", "urn:a:b#99"}) {
+    SCOPED_TRACE(urn);
+    QORUnicodeString path;
+    EXPECT_EQ(Access::TranslateZephFileFromURN(services, urn, path), E_FAIL);
+    EXPECT_TRUE(path.IsEmpty());
+  }
+}
+
+TEST_F(ExtractionTest, DuplicateIdsAreAllExtractedInDocumentOrder) {
+  CurrentArchive archive({RepImageEntry({{"3", "first.png"}, {"4", "other.png"}, {"3", "second.png"}}),
+                          qortest::BinaryEntry("first.png", Png(1, 1)), qortest::BinaryEntry("other.png", Png()),
+                          qortest::BinaryEntry("second.png", Png(2, 1))});
+  QORRmaImportServices services;
+
+  QORUnicodeString path;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#3", path), S_OK);
+  EXPECT_EQ(path.ToUTF8(), Out("second.png"));
+  EXPECT_EQ(Listing(_out), (std::set<std::string>{"first.png", "second.png"}));
+
+  // The later image replaces the earlier, whose reference is given back.
+  QORTexturePixelImage* image = nullptr;
+  ASSERT_EQ(Access::TranslateZephImageFromURN(services, "#3", image), S_OK);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(std::string(image->GetListedPath().c_str()), Out("second.png"));
+  EXPECT_EQ(image->GetReferenceNumber(), 1);
+  EXPECT_EQ(QORTexturePixelImage::GetLoadedImageCount(), _images + 1);
+  GiveBack(image);
+
+  // One path per match: two for one URN, so the counts differ.
+  QORListValQORUnicodeString urns, paths;
+  urns.Append("#3");
+  EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
+  ASSERT_EQ(paths.Size(), 2);
+  EXPECT_EQ(paths[1].ToUTF8(), Out("first.png"));
+  EXPECT_EQ(paths[2].ToUTF8(), Out("second.png"));
+}
+
+TEST_F(ExtractionTest, PathJoinsTheFolderAndTheNameWithThePlatformSeparatorOnly) {
+  CurrentArchive archive({RepImageEntry({{"2", "a.bin"}}), qortest::BinaryEntry("a.bin", {9, 8})});
+  QORRmaImportServices services;
+  const std::string withSeparator = _out + "/";
+  qortest::ScopedEnv temp("QORTemp", withSeparator.c_str());
+  QORUnicodeString path;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#2", path), S_OK);
+  EXPECT_EQ(path.ToUTF8(), _out + "//a.bin");
+  EXPECT_EQ(qortest::ReadFile(Out("a.bin")), (Bytes{9, 8}));
+  EXPECT_EQ(path.SearchSubString("\\"), -1);
+  ExpectNothingBesideOut();
+}
+
+// Side by side: a match whose file cannot be written sets no output.
+TEST_F(ExtractionTest, WithoutAWritableFolderNothingIsWrittenAndNothingIsSet) {
+  CurrentArchive archive({RepImageEntry({{"6", "tex.png"}}), qortest::BinaryEntry("tex.png", Png())});
+  QORRmaImportServices services;
+  const std::string regularFile = _root.file("plain");
+  qortest::WriteFile(regularFile, std::string("x"));
+  const std::string missing = _root.file("missing");
+
+  struct Case {
+    const char* what;
+    const char* temp;  // null: unset
+  };
+  const Case cases[] = {{"unset", nullptr}, {"empty", ""}, {"a regular file", regularFile.c_str()},
+                        {"a missing folder", missing.c_str()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qortest::ScopedEnv temp("QORTemp", c.temp);
+    QORUnicodeString path;
+    EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#6", path), E_FAIL);
+    EXPECT_TRUE(path.IsEmpty());
+    QORTexturePixelImage* image = nullptr;
+    EXPECT_EQ(Access::TranslateZephImageFromURN(services, "#6", image), E_FAIL);
+    EXPECT_EQ(image, nullptr);
+    QORListValQORUnicodeString urns, paths;
+    urns.Append("#6");
+    EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
+    EXPECT_EQ(paths.Size(), 0);
+  }
+  EXPECT_EQ(Listing(_root.path()), (std::set<std::string>{"out", "plain"}));
+  EXPECT_TRUE(Listing(_out).empty());
+  EXPECT_EQ(qortest::ReadFile(regularFile), qortest::ToBytes("x"));
+}
+
+TEST_F(ExtractionTest, ReadOnlyFolderGetsNoFile) {
+  CurrentArchive archive({RepImageEntry({{"6", "a.bin"}}), qortest::BinaryEntry("a.bin", {1})});
+  QORRmaImportServices services;
+  ::chmod(_out.c_str(), 0500);
+  if (::access(_out.c_str(), W_OK) == 0) {
+    ::chmod(_out.c_str(), 0700);
+    GTEST_SKIP() << "permissions do not bind this user";
+  }
+  QORUnicodeString path;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#6", path), E_FAIL);
+  EXPECT_TRUE(path.IsEmpty());
+  ::chmod(_out.c_str(), 0700);
+  EXPECT_TRUE(Listing(_out).empty());
+}
+
+TEST_F(ExtractionTest, SymbolicLinkWhereTheFileGoesIsNotFollowed) {
+  CurrentArchive archive({RepImageEntry({{"6", "tex.png"}}), qortest::BinaryEntry("tex.png", Png())});
+  QORRmaImportServices services;
+  const std::string target = _root.file("target.txt");
+  qortest::WriteFile(target, std::string("keep me"));
+  fs::create_symlink(target, Out("tex.png"));
+
+  QORUnicodeString path;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#6", path), E_FAIL);
+  EXPECT_TRUE(path.IsEmpty());
+  QORTexturePixelImage* image = nullptr;
+  EXPECT_EQ(Access::TranslateZephImageFromURN(services, "#6", image), E_FAIL);
+  EXPECT_EQ(image, nullptr);
+  QORListValQORUnicodeString urns, paths;
+  urns.Append("#6");
+  EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
+  EXPECT_EQ(paths.Size(), 0);
+
+  EXPECT_EQ(qortest::ReadFile(target), qortest::ToBytes("keep me"));
+  EXPECT_TRUE(fs::is_symlink(Out("tex.png")));
+}
+
+TEST_F(ExtractionTest, LaterFailingMatchLeavesTheEarlierGoodOutput) {
+  CurrentArchive archive({RepImageEntry({{"9", "good.png"}, {"9", "missing.png"}, {"9", "link.png"},
+                                         {"9", "sub/good.png"}, {"9", "corrupt.png"}}),
+                          qortest::BinaryEntry("good.png", Png()), qortest::BinaryEntry("link.png", Png()),
+                          qortest::BinaryEntry("sub/good.png", Png()),
+                          qortest::BinaryEntry("corrupt.png", qortest::ToBytes("not an image"))});
+  const std::string target = _root.file("target.txt");
+  qortest::WriteFile(target, std::string("keep me"));
+  fs::create_symlink(target, Out("link.png"));
+  QORRmaImportServices services;
+
+  // corrupt.png is written (a file, not an image), so it is the file's path.
+  QORUnicodeString path;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#9", path), S_OK);
+  EXPECT_EQ(path.ToUTF8(), Out("corrupt.png"));
+
+  // As an image it does not load: the good image stays the output.
+  QORTexturePixelImage* image = nullptr;
+  ASSERT_EQ(Access::TranslateZephImageFromURN(services, "#9", image), S_OK);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(std::string(image->GetListedPath().c_str()), Out("good.png"));
+  EXPECT_EQ(image->GetReferenceNumber(), 1);
+  GiveBack(image);
+
+  EXPECT_EQ(qortest::ReadFile(target), qortest::ToBytes("keep me"));
+  EXPECT_EQ(Listing(_out), (std::set<std::string>{"good.png", "link.png", "corrupt.png"}));
+  ExpectNothingBesideOut();
+}
+
+TEST_F(ExtractionTest, FailingMatchBeforeAGoodOneStillSucceeds) {
+  CurrentArchive archive({RepImageEntry({{"9", "missing.bin"}, {"9", "good.bin"}}),
+                          qortest::BinaryEntry("good.bin", {1, 2, 3})});
+  QORRmaImportServices services;
+  QORUnicodeString path;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#9", path), S_OK);
+  EXPECT_EQ(path.ToUTF8(), Out("good.bin"));
+}
+
+TEST_F(ExtractionTest, AssociatedFilesThatNameNoPlainEntryArePassedOver) {
+  // Each of these names but the empty one is also an entry of the archive,
+  // so only the name itself can keep it from being written.
+  const char* names[] = {"..", ".", "sub/a.bin", "sub\\a.bin", "/abs.bin", "../escape.bin", "..\\escape.bin", ""};
+  std::vector<QORZephArchive::Entry> entries;
+  std::vector<Rep> reps;
+  int id = 1;
+  for (const char* name : names) {
+    if (*name) entries.push_back(qortest::BinaryEntry(name, {1, 2}));
+    reps.push_back({std::to_string(id++), std::string("urn:a:b:") + name});
+  }
+  reps.push_back({std::to_string(id++), "urn:a:b:absent.bin"});  // no such entry
+  reps.push_back({std::to_string(id++), ""});                    // no file named
+  entries.push_back(RepImageEntry(reps));
+  CurrentArchive archive(entries);
+  QORRmaImportServices services;
+
+  for (int i = 1; i < id; ++i) {
+    SCOPED_TRACE(reps[static_cast<size_t>(i - 1)].associatedFile);
+    const std::string urn = "#" + std::to_string(i);
+    QORUnicodeString path;
+    EXPECT_EQ(Access::TranslateZephFileFromURN(services, urn.c_str(), path), E_FAIL);
+    EXPECT_TRUE(path.IsEmpty());
+    QORTexturePixelImage* image = nullptr;
+    EXPECT_EQ(Access::TranslateZephImageFromURN(services, urn.c_str(), image), E_FAIL);
+    EXPECT_EQ(image, nullptr);
+    QORListValQORUnicodeString urns, paths;
+    urns.Append(urn.c_str());
+    EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
+    EXPECT_EQ(paths.Size(), 0);
+  }
+  EXPECT_TRUE(Listing(_out).empty());
+  ExpectNothingBesideOut();
+}
+
+TEST_F(ExtractionTest, RepresentationImageEntryMissingMalformedOrWithOtherTags) {
+  struct Case {
+    const char* what;
+    const char* xml;  // null: no such entry
+  };
+  const Case cases[] = {
+      {"missing", nullptr},
+      {"malformed", "<Root><QORRepImage><QORRepresentationImage id=\"5\" associatedFile=\"a.bin\"/></Root>"},
+      {"not XML", "\x01\x02garbage"},
+      {"empty", ""},
+      {"group under another tag",
+       "<Root><RepImage><QORRepresentationImage id=\"5\" associatedFile=\"a.bin\"/></RepImage></Root>"},
+      {"image under another tag", "<Root><QORRepImage><Image id=\"5\" associatedFile=\"a.bin\"/></QORRepImage></Root>"},
+      {"images directly under the root",
+       "<QORRepImage><QORRepresentationImage id=\"5\" associatedFile=\"a.bin\"/></QORRepImage>"},
+      {"one level too deep",
+       "<Root><QORRepImage><x><QORRepresentationImage id=\"5\" associatedFile=\"a.bin\"/></x></QORRepImage></Root>"},
+      {"tag case differs",
+       "<Root><qorrepimage><QORRepresentationImage id=\"5\" associatedFile=\"a.bin\"/></qorrepimage></Root>"},
+      {"id attribute under another name",
+       "<Root><QORRepImage><QORRepresentationImage ID=\"5\" associatedFile=\"a.bin\"/></QORRepImage></Root>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<QORZephArchive::Entry> entries{qortest::BinaryEntry("a.bin", Png())};
+    if (c.xml) entries.push_back(qortest::TextEntry("QORRepImage.zeph", c.xml));
+    CurrentArchive archive(entries);
+    QORRmaImportServices services;
+    QORUnicodeString path;
+    EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#5", path), E_FAIL);
+    EXPECT_TRUE(path.IsEmpty());
+    QORTexturePixelImage* image = nullptr;
+    EXPECT_EQ(Access::TranslateZephImageFromURN(services, "#5", image), E_FAIL);
+    EXPECT_EQ(image, nullptr);
+    QORListValQORUnicodeString urns, paths;
+    urns.Append("#5");
+    EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
+    EXPECT_EQ(paths.Size(), 0);
+  }
+  EXPECT_TRUE(Listing(_out).empty());
+}
+
+TEST_F(ExtractionTest, SeveralGroupsAndOtherChildrenAreWalked) {
+  CurrentArchive archive({qortest::TextEntry("QORRepImage.zeph",
+                                             "<Root><Other/>text<QORRepImage><Note/>"
+                                             "<QORRepresentationImage id=\"1\" associatedFile=\"a.bin\"/>"
+                                             "</QORRepImage><!-- c --><QORRepImage>"
+                                             "<QORRepresentationImage id=\"1\" associatedFile=\"b.bin\">"
+                                             "<QORRepresentationImage id=\"1\" associatedFile=\"nested.bin\"/>"
+                                             "</QORRepresentationImage></QORRepImage></Root>"),
+                          qortest::BinaryEntry("a.bin", {1}), qortest::BinaryEntry("b.bin", {2}),
+                          qortest::BinaryEntry("nested.bin", {3})});
+  QORRmaImportServices services;
+  QORListValQORUnicodeString urns, paths;
+  urns.Append("#1");
+  urns.Append("#1");
+  EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);  // 4 paths for 2 URNs
+  ASSERT_EQ(paths.Size(), 4);
+  EXPECT_EQ(paths[1].ToUTF8(), Out("a.bin"));
+  EXPECT_EQ(paths[2].ToUTF8(), Out("b.bin"));
+  EXPECT_EQ(Listing(_out), (std::set<std::string>{"a.bin", "b.bin"}));
+}
+
+TEST_F(ExtractionTest, CorruptImageEntriesGiveNoImage) {
+  Bytes truncated = Png(4, 4);
+  truncated.resize(truncated.size() / 2);
+  CurrentArchive archive({RepImageEntry({{"1", "text.png"}, {"2", "half.png"}, {"3", "empty.png"}}),
+                          qortest::BinaryEntry("text.png", qortest::ToBytes("plain text")),
+                          qortest::BinaryEntry("half.png", truncated), qortest::BinaryEntry("empty.png", {})});
+  QORRmaImportServices services;
+  for (const char* urn : {"#1", "#2", "#3"}) {
+    SCOPED_TRACE(urn);
+    QORTexturePixelImage* image = nullptr;
+    EXPECT_EQ(Access::TranslateZephImageFromURN(services, urn, image), E_FAIL);
+    EXPECT_EQ(image, nullptr);
+    GiveBack(image);
+  }
+  // The files themselves were extracted.
+  EXPECT_EQ(qortest::ReadFile(Out("half.png")), truncated);
+}
+
+TEST_F(ExtractionTest, EntryThatFailsItsCrcIsNotWritten) {
+  const std::string payload = "PAYLOAD-THAT-WILL-BE-DAMAGED";
+  const std::string zip = qortest::WriteZip(
+      _root.file("damaged.zip"),
+      {RepImageEntry({{"1", "shader.fx"}, {"2", "fine.fx"}}), qortest::TextEntry("shader.fx", payload),
+       qortest::TextEntry("fine.fx", "fine")},
+      /*store=*/true);
+  Bytes bytes = qortest::ReadFile(zip);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t at = text.find(payload);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 3] ^= 0x20;
+  qortest::WriteFile(zip, bytes);
+
+  QORIZephImportManager* manager = nullptr;
+  std::string reason;
+  ASSERT_GE(QORZephArchive::Open(zip.c_str(), manager, &reason), 0) << reason;
+  CurrentArchive archive(manager);
+  QORRmaImportServices services;
+  QORUnicodeString path;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#1", path), E_FAIL);
+  EXPECT_TRUE(path.IsEmpty());
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#2", path), S_OK);
+  EXPECT_EQ(Listing(_out), std::set<std::string>{"fine.fx"});
+  fs::remove(zip);
+  ExpectNothingBesideOut();
+}
+
+TEST_F(ExtractionTest, EachOperationTracesItsLine) {
+  CurrentArchive archive({RepImageEntry({{"1", "a.bin"}}), qortest::BinaryEntry("a.bin", {1})});
+  QORRmaImportServices services;
+  TraceCapture capture;
+  QORUnicodeString path;
+  Access::TranslateZephFileFromURN(services, "#0", path);
+  QORTexturePixelImage* image = nullptr;
+  Access::TranslateZephImageFromURN(services, "#0", image);
+  QORListValQORUnicodeString urns, paths;
+  Access::ProjectShaderImageFiles(services, urns, paths);
+  const std::string text = capture.Text();
+  EXPECT_EQ(text,
+            "QORRmaImportServices::TranslateZephFileFromURN\n"
+            "QORRmaImportServices::TranslateZephImageFromURN\n"
+            "QORRmaImportServices::ProjectShaderImageFiles\n");
+}
+
+}  // namespace
