@@ -1,0 +1,107 @@
+// Costs of the import path: parsing an entry once and asking for it again,
+// resolving a material on a cache miss and on a hit, and decoding an image.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "QORGraphicMaterial.h"
+#include "QORLightXmlElementItf.h"
+#include "QORPixelImage.h"
+#include "QORRmaImportServices.h"
+#include "QORTestSupport.h"
+#include "QORZephArchive.h"
+
+namespace {
+
+std::string LargeEntry(int elements) {
+  std::string xml = "<Root>";
+  for (int i = 0; i < elements; ++i)
+    xml += "<Item id=\"" + std::to_string(i) + "\" Name=\"n\" Value=\"[0.1,0.2,0.3]\">text</Item>";
+  return xml + "</Root>";
+}
+
+std::vector<QORZephArchive::Entry> MaterialArchive() {
+  return {qortest::TextEntry("QORMaterialRef.zeph",
+                             "<R><QORMaterialRef><QORMatReference id=\"1\"/>"
+                             "<MaterialDomain associatedFile=\"urn:a:D.zeph\"/></QORMaterialRef></R>"),
+          qortest::TextEntry("D.zeph",
+                             "<D><F Alias=\"RenderingFeature\">"
+                             "<P Name=\"AmbientCoef\" Value=\"0.1\"/><P Name=\"AmbientColor\" Value=\"[0.1,0.2,0.3]\"/>"
+                             "<P Name=\"DiffuseCoef\" Value=\"0.5\"/><P Name=\"DiffuseColor\" Value=\"[0.4,0.5,0.6]\"/>"
+                             "<P Name=\"SpecularCoef\" Value=\"0.9\"/><P Name=\"SpecularColor\" Value=\"[1,1,1]\"/>"
+                             "<P Name=\"SpecularExponent\" Value=\"0.5\"/><P Name=\"Transparency\" Value=\"0\"/>"
+                             "<P Name=\"Reflectivity\" Value=\"0.2\"/></F></D>"),
+          qortest::TextEntry("P.xml", "<P><Face><MaterialId id=\"urn:a:QORMaterialRef.zeph#1\"/></Face></P>")};
+}
+
+void Discard(list<QORGraphicMaterial>& materials, list<unsigned int>& multiplicities) {
+  for (int i = 0; i < multiplicities.Size(); ++i) delete multiplicities[i];
+  multiplicities.Discard();
+  materials.Discard();
+}
+
+void BM_FirstParseOfAnEntry(benchmark::State& state) {
+  const auto entries = std::vector<QORZephArchive::Entry>{qortest::TextEntry("big.xml", LargeEntry(static_cast<int>(state.range(0))))};
+  for (auto _ : state) {
+    QORIZephImportManager* manager = nullptr;
+    QORZephArchive::FromEntries(entries, manager);
+    QORLightXmlElementItf* root = nullptr;
+    manager->GetEntryRootElement("big.xml", root);
+    benchmark::DoNotOptimize(root);
+    manager->Release();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FirstParseOfAnEntry)->Arg(100)->Arg(10000);
+
+void BM_EntryAskedAgain(benchmark::State& state) {
+  QORIZephImportManager* manager = nullptr;
+  QORZephArchive::FromEntries({qortest::TextEntry("big.xml", LargeEntry(10000))}, manager);
+  QORLightXmlElementItf* root = nullptr;
+  manager->GetEntryRootElement("big.xml", root);
+  for (auto _ : state) {
+    manager->GetEntryRootElement("big.xml", root);
+    benchmark::DoNotOptimize(root);
+  }
+  manager->Release();
+}
+BENCHMARK(BM_EntryAskedAgain);
+
+// hit = 1: the material stays cached between iterations; 0: flushed each time.
+void BM_ResolveMaterial(benchmark::State& state) {
+  QORIZephImportManager* manager = nullptr;
+  QORZephArchive::FromEntries(MaterialArchive(), manager);
+  QORZephImportScope scope(manager);
+  QORLightXmlElementItf* root = nullptr;
+  manager->GetEntryRootElement("P.xml", root);
+  QORChildPosition position = root->GetFirstChildPosition();
+  QORLightXmlElementItf* face = root->GetNextChild(position);
+  const bool hit = state.range(0) == 1;
+  for (auto _ : state) {
+    QORRmaImportServices services;
+    list<QORGraphicMaterial> materials;
+    list<unsigned int> multiplicities;
+    benchmark::DoNotOptimize(services.UnStreamMaterial(*face, materials, multiplicities));
+    Discard(materials, multiplicities);
+    if (!hit) QORRmaImportServices::OnIdleCB(nullptr, 2, nullptr);
+  }
+  QORRmaImportServices::OnIdleCB(nullptr, 2, nullptr);
+  manager->Release();
+}
+BENCHMARK(BM_ResolveMaterial)->Arg(0)->Arg(1);
+
+void BM_DecodePNG(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const auto png = qortest::EncodePNG(size, size, 3, qortest::TestPixels(size, size, 3));
+  for (auto _ : state) {
+    QORPixelImage* image = QORDecodePixelImage(png.data(), static_cast<long long>(png.size()));
+    benchmark::DoNotOptimize(image);
+    if (image) image->Release();
+  }
+}
+BENCHMARK(BM_DecodePNG)->Arg(64)->Arg(256);
+
+}  // namespace
+
+BENCHMARK_MAIN();
