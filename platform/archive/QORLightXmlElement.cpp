@@ -50,7 +50,13 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
   const pugi::xml_parse_result parsed = xml.load_buffer(bytes ? bytes : reinterpret_cast<const unsigned char*>(""),
                                                         size, options, pugi::encoding_auto);
   if (!parsed) return E_FAIL;
-  const pugi::xml_node rootNode = xml.document_element();
+  // pugixml tolerates several top-level elements; a document has one.
+  pugi::xml_node rootNode;
+  for (pugi::xml_node node = xml.first_child(); node; node = node.next_sibling()) {
+    if (node.type() != pugi::node_element) continue;
+    if (rootNode) return E_FAIL;
+    rootNode = node;
+  }
   if (!rootNode) return E_FAIL;
 
   std::unique_ptr<QORLightXmlDocument> built(new (std::nothrow) QORLightXmlDocument);

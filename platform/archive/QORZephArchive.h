@@ -34,6 +34,7 @@ public:
   QORZephImportScope& operator=(const QORZephImportScope&) = delete;
 
 private:
+  friend class QORZephImportManagerFactory;
   QORIZephImportManager* _manager;
   QORZephImportScope* _outer;
 };

@@ -40,6 +40,13 @@ void* Open(const std::string& path, std::string& message) {
   return handle;
 }
 
+// The loader's message usually names the file already; it is only
+// prefixed with the path when it does not.
+std::string Describe(const std::string& path, const std::string& message) {
+  if (message.compare(0, path.size(), path) == 0) return message;
+  return path + ": " + message;
+}
+
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
@@ -86,7 +93,7 @@ HRESULT QORPluginLoader::LoadByPath(const char* path, std::string* error) {
   std::string message;
   void* handle = Open(path, message);
   if (!handle) {
-    SetError(error, std::string("cannot load ") + path + ": " + message);
+    SetError(error, "cannot load library: " + Describe(path, message));
     return E_FAIL;
   }
   Remember(path, handle);
@@ -115,7 +122,7 @@ HRESULT QORPluginLoader::LoadByName(const char* name, std::string* error) {
       Remember(path, handle);
       return S_OK;
     }
-    tried += "\n  " + path + ": " + message;
+    tried += "\n  " + Describe(path, message);
   }
   if (folders.empty()) tried = "\n  (no folder to search: QOR_PLUGIN_PATH unset and the executable's folder unknown)";
   SetError(error, "cannot load " + file + "; tried:" + tried);

@@ -82,8 +82,18 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+// The settings folder; the lock is held.
+std::string DirectoryLocked() {
+  if (g_directoryOverridden) return g_directoryOverride;
+  if (const char* dir = NonEmptyEnv("QOR_SETTINGS_DIR")) return dir;
+  const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/QORRmaImport";
+  if (const char* home = NonEmptyEnv("HOME")) return std::string(home) + "/.config/QORRmaImport";
+  return std::string();
+}
+
 std::string FilePath(const std::string& name) {
-  const std::string directory = QORSettingRepository::GetSettingsDirectory();
+  const std::string directory = DirectoryLocked();
   if (directory.empty()) return std::string();
   return directory + "/" + name + ".conf";
 }
@@ -218,12 +228,6 @@ void QORSettingRepository::SetSettingsDirectory(const char* directory) {
 }
 
 std::string QORSettingRepository::GetSettingsDirectory() {
-  // GetRepository holds the lock while it calls here; the override is only
-  // written under the lock, so reading it without taking it again is safe.
-  if (g_directoryOverridden) return g_directoryOverride;
-  if (const char* dir = NonEmptyEnv("QOR_SETTINGS_DIR")) return dir;
-  const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/QORRmaImport";
-  if (const char* home = NonEmptyEnv("HOME")) return std::string(home) + "/.config/QORRmaImport";
-  return std::string();
+  std::lock_guard<std::mutex> guard(Lock());
+  return DirectoryLocked();
 }

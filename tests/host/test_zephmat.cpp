@@ -15,7 +15,7 @@ using qortest::TextEntry;
 
 namespace {
 
-struct Run {
+struct HostRun {
   int exitCode = -1;
   std::string out;
 };
@@ -28,11 +28,11 @@ std::string Quote(const std::string& text) {
 
 // Runs zephmat with the arguments; standard error goes to a file of the
 // caller's choice (or is dropped).
-Run Zephmat(const std::vector<std::string>& arguments, const std::string& errorFile = "/dev/null") {
+HostRun Zephmat(const std::vector<std::string>& arguments, const std::string& errorFile = "/dev/null") {
   std::string command = Quote(ZEPHMAT_FILE);
   for (const auto& argument : arguments) command += " " + Quote(argument);
   command += " 2>" + Quote(errorFile);
-  Run run;
+  HostRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
@@ -47,7 +47,7 @@ json Report(const std::vector<std::string>& arguments) {
   std::vector<std::string> all = arguments;
   all.push_back("--json");
   all.push_back("-");
-  Run run = Zephmat(all);
+  HostRun run = Zephmat(all);
   EXPECT_EQ(run.exitCode, 0) << run.out;
   return json::parse(run.out, nullptr, false);
 }
@@ -210,7 +210,7 @@ TEST_F(ZephmatTest, UnusableArchivesExitWithOneAndAMessage) {
     const std::string path = dir.file(c.name);
     if (!c.content.empty()) qortest::WriteFile(path, c.content);
     const std::string errors = dir.file("errors.txt");
-    Run run = Zephmat({path}, errors);
+    HostRun run = Zephmat({path}, errors);
     EXPECT_EQ(run.exitCode, 1) << c.name;
     const auto message = qortest::ReadFile(errors);
     EXPECT_NE(std::string(message.begin(), message.end()).find(path), std::string::npos) << c.name;
@@ -221,7 +221,7 @@ TEST(Zephmat, BadUsageExitsWithTwo) {
   EXPECT_EQ(Zephmat({}).exitCode, 2);
   EXPECT_EQ(Zephmat({"a.zeph", "--no-such-option"}).exitCode, 2);
   EXPECT_EQ(Zephmat({"--help"}).exitCode, 0);
-  Run version = Zephmat({"--version"});
+  HostRun version = Zephmat({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_NE(version.out.find("zephmat"), std::string::npos);
 }
@@ -247,7 +247,7 @@ TEST(Zephmat, SampleArchiveShowsEveryKind) {
 }
 
 TEST(Zephmat, TableIsTheDefault) {
-  Run run = Zephmat({QOR_SAMPLE_ARCHIVE});
+  HostRun run = Zephmat({QOR_SAMPLE_ARCHIVE});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.out.find("/Representation/Face[1]/MaterialApplication"), std::string::npos);
   EXPECT_NE(run.out.find("elements: 5, materials: 4, failures: 1"), std::string::npos) << run.out;

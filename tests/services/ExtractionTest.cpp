@@ -220,6 +220,45 @@ TEST_F(ExtractionTest, IdsComeFromTheTextAfterTheLastHashAndCompareAs32BitValues
   }
 }
 
+// The list answers an image only while its file is unchanged, and the
+// extraction writes the file anew before it asks; where every write gives
+// the file a new time stamp, the image is loaded afresh instead. Either way
+// the caller receives exactly one reference of its own.
+TEST_F(ExtractionTest, ImageAlreadyLoadedComesBackWithOneMoreReference) {
+  CurrentArchive archive({RepImageEntry({{"8", "tex.png"}}), qortest::BinaryEntry("tex.png", Png())});
+  QORRmaImportServices services;
+  QORTexturePixelImage* first = nullptr;
+  ASSERT_EQ(Access::TranslateZephImageFromURN(services, "#8", first), S_OK);
+  ASSERT_NE(first, nullptr);
+
+  bool listed = false;
+  // Quick successive calls give the best chance of an unchanged stamp.
+  for (int attempt = 0; attempt < 5 && !listed; ++attempt) {
+    TraceCapture capture;
+    QORTexturePixelImage* second = nullptr;
+    ASSERT_EQ(Access::TranslateZephImageFromURN(services, "#8", second), S_OK);
+    ASSERT_NE(second, nullptr);
+    const std::string text = capture.Text();
+    const int lines = servicestest::Count(text, "QORRmaImportServices::TranslateZephImageFromURN\n");
+    if (second == first) {
+      listed = true;
+      EXPECT_EQ(first->GetReferenceNumber(), 2);
+      EXPECT_EQ(lines, 2);
+      GiveBack(second);
+      EXPECT_EQ(first->GetReferenceNumber(), 1);
+    } else {
+      EXPECT_EQ(first->GetReferenceNumber(), 1);
+      EXPECT_EQ(second->GetReferenceNumber(), 1);
+      EXPECT_EQ(lines, 1);
+      EXPECT_EQ(std::string(second->GetListedPath().c_str()), Out("tex.png"));
+      GiveBack(first);
+      first = second;
+    }
+  }
+  GiveBack(first);
+  if (!listed) GTEST_SKIP() << "every write here gives the file a new time stamp, so the list never answers";
+}
+
 TEST_F(ExtractionTest, DuplicateIdsAreAllExtractedInDocumentOrder) {
   CurrentArchive archive({RepImageEntry({{"3", "first.png"}, {"4", "other.png"}, {"3", "second.png"}}),
                           qortest::BinaryEntry("first.png", Png(1, 1)), qortest::BinaryEntry("other.png", Png()),
@@ -275,7 +314,7 @@ TEST_F(ExtractionTest, WithoutAWritableFolderNothingIsWrittenAndNothingIsSet) {
     const char* temp;  // null: unset
   };
   const Case cases[] = {{"unset", nullptr}, {"empty", ""}, {"a regular file", regularFile.c_str()},
-                        {"a missing folder", missing.c_str()}};
+                        {"a missing folder", missing.c_str()}, {"a folder no one may write", "/proc"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     qortest::ScopedEnv temp("QORTemp", c.temp);
@@ -308,6 +347,21 @@ TEST_F(ExtractionTest, ReadOnlyFolderGetsNoFile) {
   EXPECT_TRUE(path.IsEmpty());
   ::chmod(_out.c_str(), 0700);
   EXPECT_TRUE(Listing(_out).empty());
+}
+
+// A file that opens but cannot take the bytes is no extracted file.
+TEST_F(ExtractionTest, WriteThatFailsSetsNothing) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  CurrentArchive archive({RepImageEntry({{"6", "full"}}), qortest::BinaryEntry("full", AllBytes())});
+  QORRmaImportServices services;
+  qortest::ScopedEnv temp("QORTemp", "/dev");
+  QORUnicodeString path;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#6", path), E_FAIL);
+  EXPECT_TRUE(path.IsEmpty());
+  QORListValQORUnicodeString urns, paths;
+  urns.Append("#6");
+  EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
+  EXPECT_EQ(paths.Size(), 0);
 }
 
 TEST_F(ExtractionTest, SymbolicLinkWhereTheFileGoesIsNotFollowed) {
@@ -358,7 +412,7 @@ TEST_F(ExtractionTest, LaterFailingMatchLeavesTheEarlierGoodOutput) {
 
   EXPECT_EQ(qortest::ReadFile(target), qortest::ToBytes("keep me"));
   EXPECT_EQ(Listing(_out), (std::set<std::string>{"good.png", "link.png", "corrupt.png"}));
-  ExpectNothingBesideOut();
+  EXPECT_EQ(Listing(_root.path()), (std::set<std::string>{"out", "target.txt"}));
 }
 
 TEST_F(ExtractionTest, FailingMatchBeforeAGoodOneStillSucceeds) {

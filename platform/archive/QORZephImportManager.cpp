@@ -1,0 +1,136 @@
+// The import manager over any source of entries: exact-name lookup, the
+// entry size bound, the per-entry cache of element trees, buffers handed
+// out with operator new, and images decoded from entries.
+#include <new>
+
+#include "QORMetaClass.h"
+#include "QORPixelImage.h"
+#include "QORTexturePixelImage.h"
+#include "detail/QORZephImportManagerImpl.h"
+
+QORZephEntrySource::~QORZephEntrySource() = default;
+
+QORZephImportManagerImpl::QORZephImportManagerImpl(std::unique_ptr<QORZephEntrySource> source)
+    : _source(std::move(source)), _limit(static_cast<size_t>(MaxEntrySize)) {
+  const int count = _source ? _source->GetCount() : 0;
+  _names.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) _names.emplace_back(_source->GetName(i));
+}
+
+QORZephImportManagerImpl::~QORZephImportManagerImpl() = default;
+
+int QORZephImportManagerImpl::FindEntry(const QORUnicodeString& name) const {
+  // Names compare exactly; should an archive hold a name twice, the first
+  // entry of that name is the one found.
+  for (size_t i = 0; i < _names.size(); ++i)
+    if (_names[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, size_t& size) {
+  bytes = nullptr;
+  size = 0;
+  if (index < 0 || !_source) return E_FAIL;
+  return _source->Read(index, _limit, bytes, size);
+}
+
+HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& name, QORLightXmlElementItf*& root) {
+  root = nullptr;
+  const int index = FindEntry(name);
+  if (index < 0) return E_FAIL;
+
+  auto cached = _documents.find(index);
+  if (cached == _documents.end()) {
+    unsigned char* bytes = nullptr;
+    size_t size = 0;
+    std::unique_ptr<QORLightXmlDocument> document;
+    // A damaged or oversized entry is remembered as unparsable as well: its
+    // bytes would not change on a second read.
+    if (SUCCEEDED(ReadEntry(index, bytes, size))) {
+      ++_parseCount;
+      QORLightXmlDocument::Parse(bytes, size, document);
+      ::operator delete(bytes);
+    }
+    try {
+      cached = _documents.emplace(index, std::move(document)).first;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  if (!cached->second) return E_FAIL;
+  root = cached->second->GetRoot();
+  return root ? S_OK : E_FAIL;
+}
+
+HRESULT QORZephImportManagerImpl::GetEntryBuffer(const QORUnicodeString& name, unsigned char*& buffer, int& size) {
+  buffer = nullptr;
+  size = 0;
+  unsigned char* bytes = nullptr;
+  size_t length = 0;
+  const HRESULT result = ReadEntry(FindEntry(name), bytes, length);
+  if (FAILED(result)) return result;
+  buffer = bytes;
+  size = static_cast<int>(length);  // the bound keeps it within an int
+  return S_OK;
+}
+
+int QORZephImportManagerImpl::GetEntryCount() const { return static_cast<int>(_names.size()); }
+
+QORUnicodeString QORZephImportManagerImpl::GetEntryName(int index) const {
+  if (index < 0 || index >= GetEntryCount()) return QORUnicodeString();
+  return _names[static_cast<size_t>(index)];
+}
+
+HRESULT QORZephImportManagerImpl::GetTextureObject(const QORUnicodeString& name, QORBaseUnknown*& object) {
+  object = nullptr;
+  unsigned char* bytes = nullptr;
+  size_t size = 0;
+  const HRESULT result = ReadEntry(FindEntry(name), bytes, size);
+  if (FAILED(result)) return result;
+  QORPixelImage* decoded = QORDecodePixelImage(bytes, static_cast<long long>(size));
+  ::operator delete(bytes);
+  if (!decoded) return E_FAIL;
+  QORTexturePixelImage* texture = new (std::nothrow) QORTexturePixelImage(*decoded);
+  decoded->Release();
+  if (!texture) return E_OUTOFMEMORY;
+  if (!texture->GetPixels()) {  // the copy got no pixel storage
+    texture->Destroy();
+    return E_OUTOFMEMORY;
+  }
+  texture->AddReference();  // the caller's, given back with Release
+  object = texture;
+  return S_OK;
+}
+
+void QORZephImportManagerImpl::SetEntrySizeLimit(long long limit) {
+  _limit = (limit < 0 || limit > MaxEntrySize) ? static_cast<size_t>(MaxEntrySize) : static_cast<size_t>(limit);
+}
+
+QORMetaClass* QORZephImportManagerImpl::MetaObject() {
+  static QORMetaClass* interfaceMeta = fct_RetrieveMetaObject(
+      "QORIZephImportManager", QORClassKindInterface, QORBaseUnknown::MetaObject(), "", "", 0);
+  static QORMetaClass* meta =
+      fct_RetrieveMetaObject("QORZephImportManager", QORClassKindComponent, interfaceMeta, "QORZephImportManager", "",
+                             static_cast<int>(sizeof(QORZephImportManagerImpl)));
+  return meta;
+}
+
+QORMetaClass* QORZephImportManagerImpl::GetMetaObject() const { return MetaObject(); }
+
+const char* QORZephImportManagerImpl::IsA() const { return MetaObject()->GetClassName(); }
+
+int QORZephImportManagerImpl::IsAKindOf(const char* className) const {
+  return className ? MetaObject()->IsAKindOf(className) : 0;
+}
+
+HRESULT QORZephSetEntrySizeLimit(QORIZephImportManager* manager, long long limit) {
+  auto* impl = dynamic_cast<QORZephImportManagerImpl*>(manager);
+  if (!impl) return E_INVALIDARG;
+  impl->SetEntrySizeLimit(limit);
+  return S_OK;
+}
+
+int QORZephGetParseCount(QORIZephImportManager* manager) {
+  auto* impl = dynamic_cast<QORZephImportManagerImpl*>(manager);
+  return impl ? impl->GetParseCount() : -1;
+}

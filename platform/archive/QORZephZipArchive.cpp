@@ -1,0 +1,140 @@
+// Archives read from zip files with libzip. The archive is opened with
+// libzip's consistency checks and kept open, read-only, for the manager's
+// lifetime; entries are read on demand and checked against their CRC.
+#include <zip.h>
+
+#include <algorithm>
+#include <new>
+
+#include "QORZephArchive.h"
+#include "detail/QORZephImportManagerImpl.h"
+
+namespace {
+
+std::string ZipErrorText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+class QORZephZipSource final : public QORZephEntrySource {
+public:
+  explicit QORZephZipSource(zip_t* archive) : _archive(archive) {
+    const zip_int64_t count = zip_get_num_entries(_archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      const char* name = zip_get_name(_archive, static_cast<zip_uint64_t>(i), 0);
+      if (!name) continue;
+      std::string text(name);
+      if (!text.empty() && text.back() == '/') continue;  // a directory
+      _entries.push_back({std::move(text), static_cast<zip_uint64_t>(i)});
+    }
+  }
+  ~QORZephZipSource() override { zip_discard(_archive); }
+
+  int GetCount() const override { return static_cast<int>(_entries.size()); }
+  const std::string& GetName(int index) const override { return _entries[static_cast<size_t>(index)].name; }
+
+  HRESULT Read(int index, size_t limit, unsigned char*& bytes, size_t& size) override {
+    bytes = nullptr;
+    size = 0;
+    if (index < 0 || index >= GetCount()) return E_FAIL;
+    const zip_uint64_t zipIndex = _entries[static_cast<size_t>(index)].index;
+
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(_archive, zipIndex, 0, &stat) != 0) return E_FAIL;
+    const bool sized = (stat.valid & ZIP_STAT_SIZE) != 0;
+    if (sized && stat.size > limit) return E_FAIL;
+    // The declared size only caps the buffer; the bytes that really arrive
+    // decide, and one more than declared is a damaged entry.
+    const size_t cap = sized ? static_cast<size_t>(stat.size) : limit;
+
+    zip_file_t* file = zip_fopen_index(_archive, zipIndex, 0);
+    if (!file) return E_FAIL;
+    size_t capacity = std::max<size_t>(1, std::min<size_t>(cap, 64 * 1024));
+    unsigned char* buffer = static_cast<unsigned char*>(::operator new(capacity, std::nothrow));
+    size_t length = 0;
+    bool ok = buffer != nullptr;
+    while (ok) {
+      if (length == capacity) {
+        if (capacity >= cap) {
+          // Full: only the end of the data (where libzip checks the CRC)
+          // may follow.
+          unsigned char extra;
+          const zip_int64_t more = zip_fread(file, &extra, 1);
+          ok = more == 0;
+          break;
+        }
+        const size_t grown = std::min(cap, capacity * 2);
+        unsigned char* larger = static_cast<unsigned char*>(::operator new(grown, std::nothrow));
+        if (!larger) {
+          ok = false;
+          break;
+        }
+        std::copy(buffer, buffer + length, larger);
+        ::operator delete(buffer);
+        buffer = larger;
+        capacity = grown;
+      }
+      const zip_int64_t read = zip_fread(file, buffer + length, capacity - length);
+      if (read < 0) {  // a read error or a CRC mismatch
+        ok = false;
+      } else if (read == 0) {
+        break;
+      } else {
+        length += static_cast<size_t>(read);
+      }
+    }
+    zip_fclose(file);
+    if (ok && sized && length != stat.size) ok = false;
+    if (!ok) {
+      ::operator delete(buffer);
+      return E_FAIL;
+    }
+    bytes = buffer;
+    size = length;
+    return S_OK;
+  }
+
+private:
+  struct Item {
+    std::string name;
+    zip_uint64_t index;
+  };
+  zip_t* _archive;
+  std::vector<Item> _entries;
+};
+
+}  // namespace
+
+HRESULT QORZephArchive::Open(const char* path, QORIZephImportManager*& manager, std::string* reason) {
+  manager = nullptr;
+  if (reason) reason->clear();
+  if (!path || !*path) {
+    if (reason) *reason = "no zip archive path given";
+    return E_INVALIDARG;
+  }
+  int code = 0;
+  zip_t* archive = zip_open(path, ZIP_CHECKCONS | ZIP_RDONLY, &code);
+  if (!archive) {
+    if (reason) *reason = std::string("cannot open zip archive '") + path + "': " + ZipErrorText(code);
+    return E_FAIL;
+  }
+  std::unique_ptr<QORZephEntrySource> source;
+  try {
+    source = std::make_unique<QORZephZipSource>(archive);
+  } catch (const std::bad_alloc&) {
+    zip_discard(archive);  // the source takes the archive only once it is built
+    if (reason) *reason = std::string("out of memory opening zip archive '") + path + "'";
+    return E_OUTOFMEMORY;
+  }
+  try {
+    manager = new QORZephImportManagerImpl(std::move(source));
+  } catch (const std::bad_alloc&) {
+    if (reason) *reason = std::string("out of memory opening zip archive '") + path + "'";
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}

@@ -1,0 +1,129 @@
+// Environment, path and file services over POSIX.
+#include "QORSystemServices.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+// A path as the system sees it, or false when it holds a NUL character and
+// would silently name a different file.
+bool SystemPath(const QORUnicodeString& path, std::string& out) {
+  out = path.ToUTF8();
+  return !out.empty() && out.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+const char* QORGetEnv(const char* name) {
+  if (!name || !*name) return nullptr;
+  return std::getenv(name);
+}
+
+HRESULT QORGetRealPath(const QORUnicodeString& path, QORUnicodeString*& out, int /*flags*/) {
+  std::string text;
+  if (!SystemPath(path, text)) return E_FAIL;
+  char* resolved = ::realpath(text.c_str(), nullptr);
+  if (!resolved) return E_FAIL;
+  QORUnicodeString* result = new (std::nothrow) QORUnicodeString;
+  if (result) {
+    try {
+      *result = QORUnicodeString(resolved);
+    } catch (const std::bad_alloc&) {
+      delete result;
+      result = nullptr;
+    }
+  }
+  std::free(resolved);
+  if (!result) return E_OUTOFMEMORY;
+  out = result;
+  return S_OK;
+}
+
+const char* QORGetPathSeparator() { return "/"; }
+
+HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor) {
+  descriptor = -1;
+  if (!mode) return E_INVALIDARG;
+  int flags;
+  const bool writing = std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0;
+  if (!writing)
+    flags = O_RDONLY;
+  else if (std::strcmp(mode, "w") == 0 || std::strcmp(mode, "wb") == 0)
+    flags = O_WRONLY | O_CREAT | O_TRUNC;
+  else if (std::strcmp(mode, "a") == 0 || std::strcmp(mode, "ab") == 0)
+    flags = O_WRONLY | O_CREAT | O_APPEND;
+  else
+    return E_INVALIDARG;
+  std::string text;
+  if (!SystemPath(path, text)) return E_INVALIDARG;
+  flags |= O_CLOEXEC;
+  // Files are written into folders that others may share: a symbolic link
+  // planted at the name must not redirect the write, and a FIFO planted there
+  // must not block us (non-blocking open, then only regular files are kept).
+  if (writing) flags |= O_NOFOLLOW | O_NONBLOCK;
+  int fd;
+  do {
+    fd = ::open(text.c_str(), flags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return E_FAIL;
+  if (writing) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return E_FAIL;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
+  descriptor = fd;
+  return S_OK;
+}
+
+HRESULT QORFWrite(int descriptor, const void* buffer, int size, int& written) {
+  written = 0;
+  if (size < 0 || (!buffer && size > 0)) return E_INVALIDARG;
+  const char* bytes = static_cast<const char*>(buffer);
+  while (written < size) {
+    const ssize_t n = ::write(descriptor, bytes + written, static_cast<size_t>(size - written));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return E_FAIL;
+    }
+    if (n == 0) return E_FAIL;
+    written += static_cast<int>(n);
+  }
+  return S_OK;
+}
+
+HRESULT QORFRead(int descriptor, void* buffer, int size, int& read) {
+  read = 0;
+  if (size < 0 || (!buffer && size > 0)) return E_INVALIDARG;
+  char* bytes = static_cast<char*>(buffer);
+  while (read < size) {
+    const ssize_t n = ::read(descriptor, bytes + read, static_cast<size_t>(size - read));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return E_FAIL;
+    }
+    if (n == 0) break;
+    read += static_cast<int>(n);
+  }
+  return S_OK;
+}
+
+HRESULT QORFClose(int descriptor) {
+  if (descriptor < 0) return E_FAIL;
+  // On Linux the descriptor is released even when close is interrupted, so
+  // EINTR is not a failure and must not be retried.
+  if (::close(descriptor) != 0 && errno != EINTR) return E_FAIL;
+  return S_OK;
+}

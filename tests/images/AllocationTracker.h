@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace imgtest {
+// The largest single operator new request made while work ran.
+size_t LargestAllocationDuring(const std::function<void()>& work);
+}  // namespace imgtest
