@@ -114,10 +114,7 @@ TEST_F(ZipDamageTest, ADeclaredSizeIsNotTrusted) {
   qortest::WriteFile(path, bytes);
 
   QORIZephImportManager* manager = nullptr;
-  if (FAILED(QORZephArchive::Open(path.c_str(), manager))) {
-    EXPECT_EQ(manager, nullptr);  // refused already: fine as well
-    return;
-  }
+  ASSERT_EQ(QORZephArchive::Open(path.c_str(), manager), S_OK);  // the headers agree with each other
   unsigned char* buffer = nullptr;
   int size = 0;
   EXPECT_LT(manager->GetEntryBuffer("data.bin", buffer, size), 0);

@@ -149,13 +149,14 @@ TEST(LightXmlDocument, WideDocumentsAreBuiltWhole) {
   std::string text = "<r>";
   for (int i = 0; i < 20000; ++i) text += "<c n=\"" + std::to_string(i) + "\"/>";
   text += "</r>";
-  std::unique_ptr<QORLightXmlDocument> document;
-  ASSERT_EQ(QORLightXmlDocument::Parse(reinterpret_cast<const unsigned char*>(text.data()), text.size(), document),
-            S_OK);
-  EXPECT_EQ(document->GetElementCount(), 20001u);
-  const auto children = Children(*document->GetRoot());
+  QORIZephImportManager* manager = nullptr;
+  ASSERT_EQ(QORZephArchive::FromEntries({TextEntry("wide.xml", text)}, manager), S_OK);
+  QORLightXmlElementItf* root = nullptr;
+  ASSERT_EQ(manager->GetEntryRootElement("wide.xml", root), S_OK);
+  const auto children = Children(*root);
   ASSERT_EQ(children.size(), 20000u);
   EXPECT_TRUE(children[19999]->GetAttributeValue("n") == "19999");
+  manager->Release();
 }
 
 }  // namespace

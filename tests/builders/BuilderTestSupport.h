@@ -16,6 +16,7 @@
 #include "QORRmaImportServices.h"
 #include "QORRmaImportServicesTestAccess.h"
 #include "QORRmaImportVocabulary.h"
+#include "QORSystemServices.h"
 #include "QORTestSupport.h"
 #include "QORTexturePixelImage.h"
 #include "QORZephArchive.h"
@@ -74,9 +75,7 @@ protected:
       : _settingsEnv("QOR_SETTINGS_DIR", _settings.path().c_str()),
         _resourceEnv("QOR_RESOURCE_DIR", _resources.path().c_str()),
         _tempEnv(QORRmaVocabulary::TempVariable, TempPath().c_str()) {
-    // Extraction names files "<QORTemp>\<entry>": with QORTemp inside the
-    // temporary folder they land there, whether or not the backslash is a
-    // separator.
+    // Extracted files land in QORTemp, a folder inside the temporary one.
     std::filesystem::create_directories(TempPath());
     WriteDefaultImage(RgbaPNG(200));
     _materialsBefore = QORGraphicMaterial::GetAliveCount();
@@ -91,7 +90,9 @@ protected:
 
   std::string TempPath() const { return _temp.path() + "/x"; }
   // The path under which extraction writes an entry.
-  std::string ExtractedPath(const std::string& entry) const { return TempPath() + "\\" + entry; }
+  std::string ExtractedPath(const std::string& entry) const {
+    return TempPath() + QORGetPathSeparator() + entry;
+  }
 
   void WriteDefaultImage(const Bytes& png) {
     qortest::WriteFile(_resources.file(std::string(QORRmaVocabulary::DefaultEnvironmentImage) + ".png"), png);

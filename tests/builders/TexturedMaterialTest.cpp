@@ -196,18 +196,24 @@ TEST_F(TexturedMaterialTest, TextureThatDoesNotLoadDestroysTheMaterial) {
   held->SubReference();
 }
 
-TEST_F(TexturedMaterialTest, MaterialsShareTheListedTexture) {
+// Every extraction writes the file anew, so each build loads its own
+// texture; one that something else also holds outlives the material.
+TEST_F(TexturedMaterialTest, DestroyedMaterialFreesNothingAnotherHolds) {
   QORGraphicMaterial* first = nullptr;
   QORGraphicMaterial* second = nullptr;
   ASSERT_EQ(S_OK, Build(first));
   ASSERT_EQ(S_OK, Build(second));
-  ASSERT_EQ(first->GetTextureImage(), second->GetTextureImage());
-  EXPECT_EQ(2, first->GetTextureImage()->GetReferenceNumber());
+  QORTexturePixelImage* shown = first->GetTextureImage();
+  ASSERT_NE(nullptr, shown);
+  EXPECT_NE(shown, second->GetTextureImage());
+  shown->AddReference();  // another holder of the first material's texture
   Discard(first);
-  ASSERT_NE(nullptr, second->GetTextureImage());
-  EXPECT_EQ(1, second->GetTextureImage()->GetReferenceNumber());
+  EXPECT_EQ(1, shown->GetReferenceNumber());
+  EXPECT_EQ(std::vector<int>({99, 99}), Alphas(shown));
   EXPECT_TRUE(ShowsTexture(*second));
+  EXPECT_EQ(1, second->GetTextureImage()->GetReferenceNumber());
   Discard(second);
+  shown->SubReference();
 }
 
 // Mapped builds.

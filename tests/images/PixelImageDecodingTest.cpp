@@ -204,14 +204,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
 
 // Every truncation and every single damaged byte of a small file of each
-// format: the decoders may accept some (JPEG data has no checksum), but
-// never crash, and whatever they accept has the size its header gave.
+// format: no truncation that loses pixel data is accepted; damaged bytes
+// may be (JPEG data has no checksum), but never crash the decoder, and
+// whatever is accepted holds the pixels its size calls for.
 TEST(PixelImageDecoding, EveryTruncationAndDamagedByteIsSurvived) {
   for (const Bytes& original : {Png(), Jpeg(), Bmp(), Tga(), RawTga()}) {
     for (size_t length = 0; length < original.size(); ++length) {
       Bytes cut(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length));
-      ImagePtr image = Decode(cut);
-      if (image) EXPECT_EQ(image->GetByteCount() % 16, 0);
+      // Only the closing chunk of a PNG (12 bytes, after all pixel data)
+      // may be missing.
+      EXPECT_TRUE(!Decode(cut) || length + 12 >= original.size()) << "accepted " << length << " bytes";
     }
     for (size_t at = 0; at < original.size(); ++at) {
       ImagePtr image = Decode(WithByte(original, at, original[at] ^ 0xA5));

@@ -1,9 +1,11 @@
 // Extraction of archive entries named by URN into the folder that $QORTemp
 // names: files, texture images and lists of shader image files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -349,19 +351,33 @@ TEST_F(ExtractionTest, ReadOnlyFolderGetsNoFile) {
   EXPECT_TRUE(Listing(_out).empty());
 }
 
-// A file that opens but cannot take the bytes is no extracted file.
-TEST_F(ExtractionTest, WriteThatFailsSetsNothing) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  CurrentArchive archive({RepImageEntry({{"6", "full"}}), qortest::BinaryEntry("full", AllBytes())});
+// A file that opens but cannot take all the bytes is no extracted file: a
+// file size limit below the entry's size makes the write fail part way.
+TEST_F(ExtractionTest, WriteThatFailsPartWaySetsNothing) {
+  CurrentArchive archive({RepImageEntry({{"6", "big.bin"}}), qortest::BinaryEntry("big.bin", AllBytes())});
   QORRmaImportServices services;
-  qortest::ScopedEnv temp("QORTemp", "/dev");
+
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+
   QORUnicodeString path;
-  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#6", path), E_FAIL);
-  EXPECT_TRUE(path.IsEmpty());
+  const HRESULT file = Access::TranslateZephFileFromURN(services, "#6", path);
   QORListValQORUnicodeString urns, paths;
   urns.Append("#6");
-  EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
+  const HRESULT list = Access::ProjectShaderImageFiles(services, urns, paths);
+
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(file, E_FAIL);
+  EXPECT_TRUE(path.IsEmpty());
+  EXPECT_EQ(list, E_FAIL);
   EXPECT_EQ(paths.Size(), 0);
+  EXPECT_EQ(qortest::ReadFile(Out("big.bin")).size(), 100u);  // the part that fitted
 }
 
 TEST_F(ExtractionTest, SymbolicLinkWhereTheFileGoesIsNotFollowed) {
