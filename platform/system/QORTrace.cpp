@@ -61,12 +61,12 @@ int LevelFromEnvironment(const std::string& name) {
   const char* value = std::getenv("QOR_TRACE");
   if (!value || !*value) return 0;
   int level = 0;
-  const std::string spec(value);
+  const std::string setting(value);
   size_t begin = 0;
-  while (begin <= spec.size()) {
-    size_t end = spec.find(',', begin);
-    if (end == std::string::npos) end = spec.size();
-    const std::string entry = Trim(spec.substr(begin, end - begin));
+  while (begin <= setting.size()) {
+    size_t end = setting.find(',', begin);
+    if (end == std::string::npos) end = setting.size();
+    const std::string entry = Trim(setting.substr(begin, end - begin));
     begin = end + 1;
     if (entry.empty()) continue;
     const size_t colon = entry.find(':');

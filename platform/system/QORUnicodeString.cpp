@@ -1,6 +1,8 @@
 // The platform's Unicode string: code points in memory, UTF-8 at the edges.
 #include "QORUnicodeString.h"
 
+#include <locale.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -91,6 +93,13 @@ void EncodeOne(char32_t c, std::string& out) {
   }
 }
 
+// Numbers in archives and settings always use a '.' decimal point, whatever
+// locale the host process has chosen.
+locale_t NumericLocale() {
+  static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
 bool SameFormat(const char* format, const char* expected) {
   return format && std::strcmp(format, expected) == 0;
 }
@@ -163,7 +172,8 @@ int QORUnicodeString::ConvertToNum(double* value, const char* format) const {
   const std::string text = ToUTF8();
   char* end = nullptr;
   errno = 0;
-  const double parsed = std::strtod(text.c_str(), &end);
+  const locale_t locale = NumericLocale();
+  const double parsed = locale ? strtod_l(text.c_str(), &end, locale) : std::strtod(text.c_str(), &end);
   if (end == text.c_str()) return 0;
   *value = parsed;
   return 1;

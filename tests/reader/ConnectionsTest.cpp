@@ -1,11 +1,16 @@
 // The connections reader on whole small archives: material ids, material
 // connections with placement and multiplicity, the walk's stop rules and
 // the rule that keeps one kind of children only.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "QORMathTransformation.h"
 #include "QORRmaMappingOperator.h"
+#include "QORTrace.h"
 #include "ReaderTestSupport.h"
 
 using namespace readertest;
@@ -139,6 +144,7 @@ struct PlacementCase {
   std::string matrixChildren;
   std::vector<double> expected;
 };
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 class PlacementTest : public ConnectionsTest, public ::testing::WithParamInterface<PlacementCase> {};
 
@@ -212,6 +218,7 @@ struct RelationCase {
   const char* name;
   std::string relations;
 };
+void PrintTo(const RelationCase& c, std::ostream* os) { *os << c.name; }
 
 class IncompleteConnectionTest : public ConnectionsTest, public ::testing::WithParamInterface<RelationCase> {};
 
@@ -373,6 +380,39 @@ TEST_F(ConnectionsTest, RepeatedRequestsShareCachedMaterialsAndAllIsFreedAtTheFl
   FlushCache();
   EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _aliveMaterials);
   EXPECT_EQ(QORTexturePixelImage::GetLoadedImageCount(), _loadedImages);
+}
+
+}  // namespace
+
+// ---- tracing ----------------------------------------------------------------
+
+namespace {
+
+int Count(const std::string& text, const std::string& line) {
+  int count = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(ConnectionsTest, BothReadersTraceTheirEntry) {
+  Import(ConnectionArchive(MaterialId("urn:qor:ref#8") + MaterialId("urn:qor:ref#8")));
+  const QORLightXmlElementItf* element = Root("element.zeph");
+  ASSERT_NE(element, nullptr);
+  const std::string path = _temp.file("trace.txt");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  QORTrace::Enable("QORRmaImport", 2);
+  QORTrace::RedirectAll(fd);
+  const HRESULT result = Read(*element);
+  QORTrace::RedirectAll(-1);
+  QORTrace::ResetEnable();
+  ::close(fd);
+  ASSERT_EQ(result, S_OK);
+  const qortest::Bytes bytes = qortest::ReadFile(path);
+  const std::string text(bytes.begin(), bytes.end());
+  // The connections reader once, the reference reader once per material id
+  // (the second answered from the cache).
+  EXPECT_EQ(Count(text, "QORRmaImportServices::UnStreamMaterial() \n"), 3) << text;
 }
 
 }  // namespace

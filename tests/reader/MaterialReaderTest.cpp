@@ -1,5 +1,6 @@
 // The material reference reader on whole small archives: builder choice,
 // reference matching, repeated builds, the cache and bad input.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct BuilderCase {
   unsigned char mappingFlag;
   Kind expected;
 };
+void PrintTo(const BuilderCase& c, std::ostream* os) { *os << c.name; }
 
 class BuilderChoiceTest : public ReaderFixture, public ::testing::WithParamInterface<BuilderCase> {};
 
@@ -301,6 +303,7 @@ struct MatchCase {
   std::vector<std::string> references;  // "QORMaterialRef" elements
   int builds;                           // cache entries after the call
 };
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
 
 class MatchFlagTest : public ReaderFixture, public ::testing::WithParamInterface<MatchCase> {};
 
