@@ -1,6 +1,9 @@
 // The list of loaded texture images, by the path they were asked for.
 #include "detail/QORTextureImageList.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <map>
 #include <new>
 
@@ -12,6 +15,7 @@ struct Entry {
   QORTexturePixelImage* image = nullptr;
   std::string file;  // the path resolved when the image was loaded
   QORFileStamp stamp;
+  uint64_t digest = 0;
 };
 
 using List = std::map<std::string, Entry>;
@@ -41,28 +45,58 @@ bool QORFileStamp::Capture(const std::string& path) {
   return true;
 }
 
+bool QORDigestFile(const std::string& path, uint64_t& digest) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return false;
+  }
+  uint64_t hash = 1469598103934665603ULL;
+  unsigned char buffer[65536];
+  ssize_t count;
+  while ((count = ::read(descriptor, buffer, sizeof buffer)) > 0)
+    for (ssize_t i = 0; i < count; ++i) hash = (hash ^ buffer[i]) * 1099511628211ULL;
+  ::close(descriptor);
+  if (count < 0) return false;
+  digest = hash;
+  return true;
+}
+
 QORTexturePixelImage* QORTextureImageList::FindCurrent(const std::string& path) {
   List& list = TheList();
   auto position = list.find(path);
   if (position == list.end()) return nullptr;
   // A bare name may now resolve elsewhere (another resource folder).
   const QORString file = QORPixelImage::ResolveImageName(QORString(path));
+  Entry& entry = position->second;
   QORFileStamp now;
-  if (file.str() != position->second.file || !now.Capture(file.str()) || !(now == position->second.stamp)) {
+  if (file.str() != entry.file || !now.Capture(file.str())) {
     Unlist(position);
     return nullptr;
   }
-  return position->second.image;
+  if (now == entry.stamp) return entry.image;
+  // Written again since: still current when the bytes are the same. The
+  // stamp is taken before the digest, so a rewrite in between is caught by
+  // the next lookup.
+  uint64_t digest = 0;
+  if (now.size != entry.stamp.size || !QORDigestFile(file.str(), digest) || digest != entry.digest) {
+    Unlist(position);
+    return nullptr;
+  }
+  entry.stamp = now;
+  return entry.image;
 }
 
 void QORTextureImageList::Add(const std::string& path, const std::string& file, const QORFileStamp& stamp,
-                              QORTexturePixelImage* image) {
+                              uint64_t digest, QORTexturePixelImage* image) {
   if (!image) return;
   Remove(image);
   List& list = TheList();
   auto position = list.find(path);
   if (position != list.end()) Unlist(position);
-  list.emplace(path, Entry{image, file, stamp});
+  list.emplace(path, Entry{image, file, stamp, digest});
   image->_listedPath = QORString(path);
 }
 

@@ -33,7 +33,8 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
   // between then makes the entry look changed (loaded again), never the
   // other way round.
   QORFileStamp stamp;
-  if (file.IsEmpty() || !stamp.Capture(file.str())) return nullptr;
+  uint64_t digest = 0;
+  if (file.IsEmpty() || !stamp.Capture(file.str()) || !QORDigestFile(file.str(), digest)) return nullptr;
   QORPixelImage* pixels = CreateFromFile(file, readOnly, 0);
   if (!pixels) return nullptr;
   QORTexturePixelImage* image = new (std::nothrow) QORTexturePixelImage(*pixels);
@@ -43,7 +44,7 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
     delete image;
     return nullptr;
   }
-  QORTextureImageList::Add(path.str(), file.str(), stamp, image);
+  QORTextureImageList::Add(path.str(), file.str(), stamp, digest, image);
   image->AddReference();
   return image;
 }

@@ -205,14 +205,17 @@ TEST_F(TexturedMaterialTest, DestroyedMaterialFreesNothingAnotherHolds) {
   ASSERT_EQ(S_OK, Build(second));
   QORTexturePixelImage* shown = first->GetTextureImage();
   ASSERT_NE(nullptr, shown);
-  EXPECT_NE(shown, second->GetTextureImage());
-  shown->AddReference();  // another holder of the first material's texture
+  // The texture file was extracted again with the same bytes: both
+  // materials show the one listed image, each holding a reference.
+  EXPECT_EQ(shown, second->GetTextureImage());
+  EXPECT_EQ(2, shown->GetReferenceNumber());
+  shown->AddReference();  // a host holding the texture as well
   Discard(first);
-  EXPECT_EQ(1, shown->GetReferenceNumber());
+  EXPECT_EQ(2, shown->GetReferenceNumber());
   EXPECT_EQ(std::vector<int>({99, 99}), Alphas(shown));
   EXPECT_TRUE(ShowsTexture(*second));
-  EXPECT_EQ(1, second->GetTextureImage()->GetReferenceNumber());
   Discard(second);
+  EXPECT_EQ(1, shown->GetReferenceNumber());
   shown->SubReference();
 }
 

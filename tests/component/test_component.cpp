@@ -95,8 +95,12 @@ protected:
 
   void TearDown() override {
     Flush();
-    if (_streaming) EXPECT_EQ(_streaming->Release(), 0u);
-    if (_component) EXPECT_EQ(_component->Release(), 0u);
+    if (_streaming) {
+      EXPECT_EQ(_streaming->Release(), 0u);
+    }
+    if (_component) {
+      EXPECT_EQ(_component->Release(), 0u);
+    }
     delete _scope;
     if (_manager) _manager->Release();
   }

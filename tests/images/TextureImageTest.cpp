@@ -72,6 +72,17 @@ TEST_F(TextureImageList, UnknownOrUnreadablePathsGiveNull) {
 // How a host's later archive rewrites a file of the same name.
 enum class Rewrite { OtherSize, SameSizeLaterTime, Replaced, Removed };
 
+// A 2x2 PNG other than the fixture's whose encoding has exactly size bytes.
+Bytes OtherPNGOfSize(size_t size) {
+  for (int variant = 1; variant < 256; ++variant) {
+    Bytes pixels = TestPixels(2, 2, 3);
+    for (auto& byte : pixels) byte = static_cast<unsigned char>(byte ^ variant);
+    Bytes png = qortest::EncodePNG(2, 2, 3, pixels);
+    if (png.size() == size) return png;
+  }
+  return {};
+}
+
 class RewrittenFile : public TextureImageList, public ::testing::WithParamInterface<Rewrite> {};
 
 TEST_P(RewrittenFile, IsLoadedAfreshAndTheOldImageIsNoLongerAnswered) {
@@ -84,7 +95,8 @@ TEST_P(RewrittenFile, IsLoadedAfreshAndTheOldImageIsNoLongerAnswered) {
       WriteFile(_path, qortest::EncodePNG(3, 1, 3, TestPixels(3, 1, 3)));
       break;
     case Rewrite::SameSizeLaterTime: {
-      Bytes bytes = qortest::ReadFile(_path);
+      Bytes bytes = OtherPNGOfSize(qortest::ReadFile(_path).size());
+      ASSERT_FALSE(bytes.empty());
       WriteFile(_path, bytes);
       struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
       struct stat status {};
@@ -94,7 +106,7 @@ TEST_P(RewrittenFile, IsLoadedAfreshAndTheOldImageIsNoLongerAnswered) {
       break;
     }
     case Rewrite::Replaced:  // a new file renamed over the old one
-      WriteFile(_path + ".new", qortest::EncodePNG(2, 2, 3, TestPixels(2, 2, 3)));
+      WriteFile(_path + ".new", qortest::EncodePNG(2, 2, 3, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
       std::filesystem::rename(_path + ".new", _path);
       break;
     case Rewrite::Removed:
@@ -125,6 +137,22 @@ TEST_P(RewrittenFile, IsLoadedAfreshAndTheOldImageIsNoLongerAnswered) {
   // Freeing the stale image leaves the new entry alone.
   old->SubReference();
   EXPECT_EQ(QORTexturePixelImage::GetLoadedImageCount(), _baseline);
+}
+
+// Extracting the same archive twice into one folder writes identical bytes
+// again: the image stays listed and shared.
+TEST_F(TextureImageList, FileWrittenAgainWithTheSameBytesKeepsItsImage) {
+  QORTexturePixelImage* image = QORTexturePixelImage::GetImage(_path.c_str(), QORReadOnly);
+  ASSERT_NE(image, nullptr);
+  const Bytes bytes = qortest::ReadFile(_path);
+  std::filesystem::remove(_path);
+  WriteFile(_path, bytes);  // a new file: another inode and time, the same bytes
+  EXPECT_EQ(QORTexturePixelImage::GetImageFromList(_path.c_str()), image);
+  QORTexturePixelImage* again = QORTexturePixelImage::GetImage(_path.c_str(), QORReadOnly);
+  EXPECT_EQ(again, image);
+  EXPECT_EQ(image->GetReferenceNumber(), 2);
+  image->SubReference();
+  image->SubReference();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RewrittenFile,

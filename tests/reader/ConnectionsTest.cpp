@@ -290,22 +290,15 @@ TEST_F(ConnectionsTest, FailingMaterialIdEndsTheWalkButTheListDecides) {
 // A material id whose build fails but leaves a material: the material is
 // kept, and the failure ends the walk.
 TEST_F(ConnectionsTest, MaterialIdWithFailedBuildKeepsItsMaterialAndEndsTheWalk) {
-  Entries entries = ConnectionArchive("");
+  Entries entries = RepImageEntries();
   entries.push_back(qortest::TextEntry(
       "QORMaterialRef.zeph",
       MaterialRefRoot({MaterialRef({MatReference(5), DomainLink("half.zeph")}),
                        MaterialRef({MatReference(8), DomainLink("basic.zeph")})})));
   entries.push_back(qortest::TextEntry("half.zeph", Domain({Feature(BasicProps("0.5")), Feature({})})));
+  entries.push_back(qortest::TextEntry("basic.zeph", Domain({Feature(BasicProps("0.8"))})));
   entries.push_back(qortest::TextEntry("element.zeph", "<Element>" + MaterialId("5") + MaterialId("8") + "</Element>"));
-  // Later entries of the same name are not what the importer answers with;
-  // keep only the last of each name.
-  Entries unique;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    bool seen = false;
-    for (const auto& kept : unique) seen = seen || kept.name == it->name;
-    if (!seen) unique.insert(unique.begin(), *it);
-  }
-  Import(unique);
+  Import(entries);
   const QORLightXmlElementItf* element = Root("element.zeph");
   ASSERT_NE(element, nullptr);
   ASSERT_EQ(Read(*element), S_OK);

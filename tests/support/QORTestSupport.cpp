@@ -118,9 +118,13 @@ std::string WriteZip(const std::string& path, const std::vector<QORZephArchive::
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) throw std::runtime_error("zip_open failed for " + path);
   for (const auto& entry : entries) {
-    void* copy = std::malloc(entry.bytes.empty() ? 1 : entry.bytes.size());
-    if (!entry.bytes.empty()) std::memcpy(copy, entry.bytes.data(), entry.bytes.size());
-    zip_source_t* source = zip_source_buffer(archive, copy, entry.bytes.size(), 1);
+    // libzip takes charge of the copy; an empty entry has none to free.
+    void* copy = nullptr;
+    if (!entry.bytes.empty()) {
+      copy = std::malloc(entry.bytes.size());
+      std::memcpy(copy, entry.bytes.data(), entry.bytes.size());
+    }
+    zip_source_t* source = zip_source_buffer(archive, copy, entry.bytes.size(), copy != nullptr);
     zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
       zip_source_free(source);

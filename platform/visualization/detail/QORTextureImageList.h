@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 
 class QORTexturePixelImage;
@@ -21,14 +22,19 @@ struct QORFileStamp {
   bool operator==(const QORFileStamp& other) const = default;
 };
 
+// A digest of a file's bytes (FNV-1a, 64 bits); false when it cannot be read.
+bool QORDigestFile(const std::string& path, uint64_t& digest);
+
 class QORTextureImageList {
 public:
   // The image listed under path when its file (resolved from path again)
-  // is the one it was read from; an entry whose file changed or went is
-  // unlisted. Null otherwise.
+  // still holds what it was read from: the same identity and time, or, when
+  // it was written again, the same bytes (an archive extracted twice into
+  // one folder rewrites identical files, and their images stay shared). An
+  // entry whose file changed or went is unlisted. Null otherwise.
   static QORTexturePixelImage* FindCurrent(const std::string& path);
   // Lists image under path, first unlisting whatever was listed there.
-  static void Add(const std::string& path, const std::string& file, const QORFileStamp& stamp,
+  static void Add(const std::string& path, const std::string& file, const QORFileStamp& stamp, uint64_t digest,
                   QORTexturePixelImage* image);
   // Takes image out of the list (nothing when it is not listed).
   static void Remove(QORTexturePixelImage* image);
