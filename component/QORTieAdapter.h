@@ -14,6 +14,8 @@ public:
   // implementation is null; IsBound tells whether that gave one.
   QORTieAdapter(QORMetaClass* adapterMeta, QORBaseUnknown* implementation, QORBaseUnknown* second,
                 QORTieCreateRoutine create) {
+    // The head belongs to the adapter class: every construction refreshes
+    // it, so adapters made earlier take up a delegation chain set since.
     _chainHead = Tie_Construct(_tie, this, adapterMeta, implementation, second, create);
   }
   ~QORTieAdapter() override { Tie_Destruct(_tie); }
@@ -58,5 +60,6 @@ protected:
 
 private:
   QORTieData _tie;
-  QORTieChain* _chainHead = nullptr;
+  // One per adapter class (each instantiation of this template is one).
+  static inline QORTieChain* _chainHead = nullptr;
 };

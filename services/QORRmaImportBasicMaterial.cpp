@@ -1,9 +1,7 @@
 // The basic material: colours, coefficients, transparency and the
 // environment reflection, whose strength is carried in the alpha byte of
 // the reflected image.
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <new>
 
 #include "QORGraphicMaterial.h"
@@ -11,14 +9,13 @@
 #include "QORRmaImportServices.h"
 #include "QORTexturePixelImage.h"
 
+using QORRmaBuilderSupport::FillAlpha;
 using QORRmaBuilderSupport::ToFloat;
 using QORRmaBuilderSupport::TruncatedLowByte;
 
 namespace {
 
 constexpr double kMissing = -1.0;
-constexpr int kAlphaOffset = 3;
-constexpr int kBytesPerPixelWithAlpha = 4;
 
 // An ordered comparison: a not-a-number is not taken for a missing value.
 bool IsMissing(double value) { return value == kMissing; }
@@ -31,23 +28,6 @@ bool IsMissingColor(const double* color) {
 // anything else holds, is seen by other materials too.
 bool IsShared(const QORTexturePixelImage& image) {
   return !image.GetListedPath().IsEmpty() || image.GetReferenceNumber() > 1;
-}
-
-// Writes the fill byte over the alpha byte of every pixel. Images without
-// an alpha byte are left alone: offset 3 would be a colour byte there.
-void FillAlpha(QORTexturePixelImage& image, unsigned char fill) {
-  int width = 0;
-  int height = 0;
-  image.GetSize(width, height);
-  const int64_t bytesPerPixel = image.GetbytesPerPixel();
-  unsigned char* pixels = image.GetPixelsToModify();
-  if (!pixels || bytesPerPixel < kBytesPerPixelWithAlpha || width <= 0 || height <= 0) return;
-
-  // Formed in 64 bits so that no dimension product wraps, and never past
-  // the storage the image reports.
-  int64_t end = static_cast<int64_t>(width) * static_cast<int64_t>(height) * bytesPerPixel;
-  end = std::min<int64_t>(end, image.GetByteCount());
-  for (int64_t position = kAlphaOffset; position < end; position += bytesPerPixel) pixels[position] = fill;
 }
 
 }  // namespace

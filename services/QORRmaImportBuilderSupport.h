@@ -1,9 +1,12 @@
 // Conversions shared by the material builders.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "QORPixelImage.h"
 
 namespace QORRmaBuilderSupport {
 
@@ -30,6 +33,26 @@ inline float ToFloat(double value) {
 inline unsigned char TruncatedLowByte(double value) {
   if (!(value >= -0x1p63 && value < 0x1p63)) return 0;
   return static_cast<unsigned char>(static_cast<uint64_t>(static_cast<int64_t>(value)) & 0xFFu);
+}
+
+// Writes fill over the byte at offset 3 of every pixel, the alpha byte of
+// an image of four bytes a pixel. An image with fewer bytes a pixel is left
+// alone, as offset 3 would be a colour byte there (a format change to four
+// bytes can fail). The bound is formed in 64 bits so that no product of the
+// dimensions wraps, and never passes the storage the image reports.
+inline void FillAlpha(QORPixelImage& image, unsigned char fill) {
+  constexpr int64_t kAlphaOffset = 3;
+  constexpr int64_t kBytesPerPixelWithAlpha = 4;
+  int width = 0;
+  int height = 0;
+  image.GetSize(width, height);
+  const int64_t bytesPerPixel = image.GetbytesPerPixel();
+  unsigned char* pixels = image.GetPixelsToModify();
+  if (!pixels || bytesPerPixel < kBytesPerPixelWithAlpha || width <= 0 || height <= 0) return;
+
+  int64_t end = static_cast<int64_t>(width) * static_cast<int64_t>(height) * bytesPerPixel;
+  end = std::min<int64_t>(end, image.GetByteCount());
+  for (int64_t position = kAlphaOffset; position < end; position += bytesPerPixel) pixels[position] = fill;
 }
 
 }  // namespace QORRmaBuilderSupport

@@ -30,8 +30,15 @@ int UrnId(const QORUnicodeString& urn) {
   return id;
 }
 
-// The folder that $QORTemp names, empty when the variable is unset.
-QORUnicodeString TempFolder() { return QORUnicodeString(QORGetEnv(V::TempVariable)); }
+// The folder that $QORTemp names, empty when the variable is unset. A value
+// that is not UTF-8 counts as empty too: as text its bytes would spell
+// another folder's name, and files would land there instead.
+QORUnicodeString TempFolder() {
+  const char* value = QORGetEnv(V::TempVariable);
+  QORUnicodeString folder(value);
+  if (value && folder.ToUTF8() != value) return QORUnicodeString();
+  return folder;
+}
 
 // Calls handle on every "QORRepresentationImage" of "QORRepImage.zeph"
 // whose "id" equals id as a 32-bit value, in document order. The entry is

@@ -90,7 +90,12 @@ HRESULT QORZephImportManagerImpl::GetTextureObject(const QORUnicodeString& name,
   QORPixelImage* decoded = QORDecodePixelImage(bytes, static_cast<long long>(size));
   ::operator delete(bytes);
   if (!decoded) return E_FAIL;
-  QORTexturePixelImage* texture = new (std::nothrow) QORTexturePixelImage(*decoded);
+  QORTexturePixelImage* texture = nullptr;
+  try {
+    texture = new QORTexturePixelImage(*decoded);  // copies the pixels: may run out of memory
+  } catch (const std::bad_alloc&) {
+    texture = nullptr;
+  }
   decoded->Release();
   if (!texture) return E_OUTOFMEMORY;
   if (!texture->GetPixels()) {  // the copy got no pixel storage

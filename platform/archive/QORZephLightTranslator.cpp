@@ -36,8 +36,11 @@ HRESULT QORZephLightTranslatorServices::TranslateZephTextureMaterial(QORLightXml
   if (image->IsAKindOf("QORTexturePixelImage")) {
     texture = static_cast<QORTexturePixelImage*>(image);
   } else {
-    texture = new (std::nothrow) QORTexturePixelImage(*image);
-    if (!texture) return E_OUTOFMEMORY;
+    try {
+      texture = new QORTexturePixelImage(*image);  // copies the pixels: may run out of memory
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
   }
 
   QORGraphicMaterial* target = *material;

@@ -22,17 +22,20 @@ namespace {
 // Files larger than this are not settings files; they count as unreadable.
 constexpr off_t kMaxFileSize = 1 << 20;
 
+// Repositories are handed out as raw pointers that callers may keep until
+// the process ends, also from static destructors of other libraries: the
+// registry and its lock are created on first use and never destroyed.
 std::mutex& Lock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex* lock = new std::mutex;
+  return *lock;
 }
 
 bool g_directoryOverridden = false;
 std::string g_directoryOverride;
 
 std::map<std::string, std::unique_ptr<QORSettingRepository>>& Repositories() {
-  static std::map<std::string, std::unique_ptr<QORSettingRepository>> repositories;
-  return repositories;
+  static auto* repositories = new std::map<std::string, std::unique_ptr<QORSettingRepository>>;
+  return *repositories;
 }
 
 std::string Trim(const std::string& text) {

@@ -44,8 +44,8 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// A level text: decimal digits only, clamped to [0, 1000000]; false when it
-// is not a number.
+// A level text: one to nine decimal digits (so it always fits an int);
+// false when it is not such a number.
 bool ParseLevel(const std::string& text, int& level) {
   if (text.empty() || text.size() > 9) return false;
   for (char c : text)

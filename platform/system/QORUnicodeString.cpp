@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -167,14 +168,23 @@ int QORUnicodeString::ConvertToNum(unsigned int* value, const char* format) cons
   return 1;
 }
 
+// The C library's own scanf reads the double, because strtod accepts more
+// than scanf does (a lone "0x" is 0 to strtod, no number to scanf). It runs
+// in the "C" numeric locale for this thread only.
 int QORUnicodeString::ConvertToNum(double* value, const char* format) const {
   if (!value || !SameFormat(format, "%le")) return 0;
   const std::string text = ToUTF8();
-  char* end = nullptr;
-  errno = 0;
-  const locale_t locale = NumericLocale();
-  const double parsed = locale ? strtod_l(text.c_str(), &end, locale) : std::strtod(text.c_str(), &end);
-  if (end == text.c_str()) return 0;
+  double parsed = 0.0;
+  int converted;
+  const locale_t numeric = NumericLocale();
+  if (numeric) {
+    const locale_t previous = uselocale(numeric);
+    converted = std::sscanf(text.c_str(), "%le", &parsed);
+    uselocale(previous);
+  } else {
+    converted = std::sscanf(text.c_str(), "%le", &parsed);
+  }
+  if (converted != 1) return 0;
   *value = parsed;
   return 1;
 }

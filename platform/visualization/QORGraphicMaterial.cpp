@@ -3,11 +3,13 @@
 // kept equal to it so that GetRefCount tells the same story.
 #include "QORGraphicMaterial.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 
 #include "QORMappingOperator.h"
 #include "QORMetaClass.h"
@@ -22,21 +24,33 @@ int gAliveMaterials = 0;
 constexpr std::uintmax_t kMaxShaderFileBytes = 1024 * 1024;
 
 bool ReadShaderFile(const std::string& path, std::string& text) {
-  if (path.empty()) return false;
-  std::error_code error;
-  // Only regular files: a directory fails, and a pipe or device could block.
-  if (!std::filesystem::is_regular_file(path, error) || error) return false;
-  std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > kMaxShaderFileBytes) return false;
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return false;
+  // A name with a NUL in it would open the file its first part names.
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  // Opened without blocking and examined through the descriptor itself, so
+  // a pipe or device put in the file's place cannot stall the reading.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+            static_cast<std::uintmax_t>(status.st_size) <= kMaxShaderFileBytes;
   // Read at most one byte past the bound, in case the file grew meanwhile.
-  std::string buffer(static_cast<size_t>(kMaxShaderFileBytes) + 1, '\0');
-  stream.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  if (stream.bad()) return false;
-  std::streamsize count = stream.gcount();
-  if (count < 0 || static_cast<std::uintmax_t>(count) > kMaxShaderFileBytes) return false;
-  buffer.resize(static_cast<size_t>(count));
+  std::string buffer;
+  if (ok) buffer.resize(static_cast<size_t>(kMaxShaderFileBytes) + 1);
+  size_t filled = 0;
+  while (ok && filled < buffer.size()) {
+    const ssize_t count = ::read(descriptor, buffer.data() + filled, buffer.size() - filled);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+    } else if (count == 0) {
+      break;
+    } else {
+      filled += static_cast<size_t>(count);
+    }
+  }
+  ::close(descriptor);
+  if (!ok || filled > kMaxShaderFileBytes) return false;
+  buffer.resize(filled);
   text.swap(buffer);
   return true;
 }

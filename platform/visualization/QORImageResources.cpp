@@ -74,7 +74,8 @@ QORString QORPixelImage::GetResourceDirectory() {
 
 QORString QORPixelImage::ResolveImageName(const QORString& name) {
   const std::string& text = name.str();
-  if (text.empty()) return QORString();
+  // A name with a NUL in it would reach the file its first part names.
+  if (text.empty() || text.find('\0') != std::string::npos) return QORString();
   const bool bare = text.find('/') == std::string::npos && text.find('.') == std::string::npos;
   if (!bare) return name;
 

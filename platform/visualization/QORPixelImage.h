@@ -57,7 +57,7 @@ public:
   static QORString GetResourceDirectory();
   // name as it is when it names a file; a bare name is tried in the
   // resource folder with .png, .jpg, .jpeg, .bmp and .tga. Empty when
-  // nothing is found.
+  // nothing is found, and for a name holding a NUL character.
   static QORString ResolveImageName(const QORString& name);
 
 protected:

@@ -16,9 +16,7 @@
 
 namespace {
 
-// No image within the pixel bounds needs a larger file: an uncompressed
-// bitmap of MaxBytes pixel bytes plus its headers and row padding fits.
-constexpr long long kMaxFileBytes = QORPixelImage::MaxBytes + 16LL * 1024 * 1024;
+constexpr long long kMaxFileBytes = kQORMaxImageFileBytes;
 
 // Reads a regular file whole; false when it is missing, not a regular file
 // (a pipe or device could block), larger than the bound or unreadable.

@@ -2,8 +2,10 @@
 #include "detail/QORTextureImageList.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <new>
 
@@ -16,7 +18,13 @@ struct Entry {
   std::string file;  // the path resolved when the image was loaded
   QORFileStamp stamp;
   uint64_t digest = 0;
+  // The stamp was taken so soon after the file's last change that an equal
+  // stamp does not tell an unchanged file: the bytes are compared instead.
+  bool recent = false;
 };
+
+// Wider than any file system clock's tick (FAT keeps two seconds).
+constexpr long long kRecentNanoseconds = 3LL * 1000 * 1000 * 1000;
 
 using List = std::map<std::string, Entry>;
 
@@ -42,7 +50,19 @@ bool QORFileStamp::Capture(const std::string& path) {
   size = status.st_size;
   seconds = status.st_mtim.tv_sec;
   nanoseconds = status.st_mtim.tv_nsec;
+  changeSeconds = status.st_ctim.tv_sec;
+  changeNanoseconds = status.st_ctim.tv_nsec;
   return true;
+}
+
+bool QORFileStamp::IsRecent() const {
+  struct timespec now {};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return true;
+  const long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+  const long long modified = seconds * 1000000000LL + nanoseconds;
+  const long long changed = changeSeconds * 1000000000LL + changeNanoseconds;
+  // A time in the future counts as recent as well.
+  return std::max(modified, changed) > nowNs - kRecentNanoseconds;
 }
 
 bool QORDigestFile(const std::string& path, uint64_t& digest) {
@@ -76,16 +96,19 @@ QORTexturePixelImage* QORTextureImageList::FindCurrent(const std::string& path) 
     Unlist(position);
     return nullptr;
   }
-  if (now == entry.stamp) return entry.image;
-  // Written again since: still current when the bytes are the same. The
-  // stamp is taken before the digest, so a rewrite in between is caught by
-  // the next lookup.
+  if (now == entry.stamp && !entry.recent) return entry.image;
+  // Written again since, or too soon after its last change to tell: still
+  // current when the bytes are the same. The stamp is taken before the
+  // digest, so a rewrite in between is caught by the next lookup.
   uint64_t digest = 0;
   if (now.size != entry.stamp.size || !QORDigestFile(file.str(), digest) || digest != entry.digest) {
     Unlist(position);
     return nullptr;
   }
   entry.stamp = now;
+  // Judged after the bytes were read: a change later than that gets later
+  // times once the stamp is no longer recent.
+  entry.recent = now.IsRecent();
   return entry.image;
 }
 
@@ -96,7 +119,8 @@ void QORTextureImageList::Add(const std::string& path, const std::string& file, 
   List& list = TheList();
   auto position = list.find(path);
   if (position != list.end()) Unlist(position);
-  list.emplace(path, Entry{image, file, stamp, digest});
+  // Called once the file was read, so recency is judged after the reading.
+  list.emplace(path, Entry{image, file, stamp, digest, stamp.IsRecent()});
   image->_listedPath = QORString(path);
 }
 

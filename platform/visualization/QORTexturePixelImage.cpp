@@ -6,6 +6,7 @@
 #include <new>
 
 #include "QORMetaClass.h"
+#include "detail/QORPixelImageDecoders.h"
 #include "detail/QORTextureImageList.h"
 
 QORTexturePixelImage::QORTexturePixelImage(const QORPixelImage& source) : QORPixelImage(source) { _refCount = 0; }
@@ -34,10 +35,17 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
   // other way round.
   QORFileStamp stamp;
   uint64_t digest = 0;
-  if (file.IsEmpty() || !stamp.Capture(file.str()) || !QORDigestFile(file.str(), digest)) return nullptr;
+  if (file.IsEmpty() || !stamp.Capture(file.str())) return nullptr;
+  // A file no reader would take is not read through for its digest either.
+  if (stamp.size < 0 || stamp.size > kQORMaxImageFileBytes || !QORDigestFile(file.str(), digest)) return nullptr;
   QORPixelImage* pixels = CreateFromFile(file, readOnly, 0);
   if (!pixels) return nullptr;
-  QORTexturePixelImage* image = new (std::nothrow) QORTexturePixelImage(*pixels);
+  QORTexturePixelImage* image = nullptr;
+  try {
+    image = new QORTexturePixelImage(*pixels);  // copies the pixels: may run out of memory
+  } catch (const std::bad_alloc&) {
+    image = nullptr;
+  }
   pixels->Release();
   if (!image) return nullptr;
   if (image->GetPixels() == nullptr) {  // the copy could not get storage

@@ -4,8 +4,9 @@
 //
 // The platform keeps a list of loaded texture images by path (GetImage).
 // The list holds no reference; an image leaves it when it is freed, and an
-// image whose file changed since it was loaded (size, modification time or
-// file identity) is no longer answered for that path.
+// image whose file changed since it was loaded (other bytes, or another
+// size; a rewrite in the same tick of the file system's clock included) is
+// no longer answered for that path.
 #pragma once
 
 #include "QORPixelImage.h"

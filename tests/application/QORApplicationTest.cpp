@@ -147,3 +147,66 @@ TEST_F(QORApplicationTest, CommandsCountAndAnswerTypeQueries) {
   EXPECT_EQ(QORCommand::GetAliveCount(), 1);
   parent->Release();
 }
+
+namespace {
+
+struct Reentrant {
+  QORApplication* application;
+  QORCommand* other;
+  std::vector<QORCommand*> calls;
+};
+
+// Subscribes another command while the notification is being delivered.
+void SubscribeAnother(QORCommand* subscriber, int, void* data) {
+  auto* state = static_cast<Reentrant*>(data);
+  state->calls.push_back(subscriber);
+  if (subscriber != state->other)
+    state->application->Subscribe(QORNotificationIdle, state->other, data, SubscribeAnother);
+}
+
+// Ends the application from inside its own idle delivery.
+void DestroyApplication(QORCommand* subscriber, int, void* data) {
+  auto* state = static_cast<Reentrant*>(data);
+  state->calls.push_back(subscriber);
+  delete state->application;
+  state->application = nullptr;
+}
+
+}  // namespace
+
+TEST_F(QORApplicationTest, SubscriptionAddedDuringDeliveryWaitsForTheNextOne) {
+  QORApplication application;
+  QORCommand* first = new QORCommand(nullptr, "First");
+  QORCommand* added = new QORCommand(nullptr, "Added");
+  Reentrant state{&application, added, {}};
+  application.Subscribe(QORNotificationIdle, first, &state, SubscribeAnother);
+  EXPECT_EQ(application.ProcessIdle(), 1);
+  EXPECT_EQ(state.calls, (std::vector<QORCommand*>{first}));
+  EXPECT_EQ(application.GetSubscriptionCount(QORNotificationIdle), 2);
+  // The first subscriber subscribes the other once more: two of it now.
+  EXPECT_EQ(application.ProcessIdle(), 2);
+  EXPECT_EQ(state.calls, (std::vector<QORCommand*>{first, first, added}));
+  EXPECT_EQ(application.GetSubscriptionCount(QORNotificationIdle), 3);
+  EXPECT_EQ(application.RemoveSubscribe(QORNotificationIdle, added), S_OK);  // every one of them
+  EXPECT_EQ(application.GetSubscriptionCount(QORNotificationIdle), 1);
+  first->Release();
+  added->Release();
+  EXPECT_EQ(application.GetSubscriptionCount(QORNotificationIdle), 0);
+}
+
+TEST_F(QORApplicationTest, CallbackMayEndTheApplication) {
+  auto* application = new QORApplication("Doomed");
+  ASSERT_EQ(QORApplication::MainApplication(), application);
+  QORCommand* killer = new QORCommand(nullptr, "Killer");
+  QORCommand* after = new QORCommand(nullptr, "After");
+  Reentrant state{application, nullptr, {}};
+  application->Subscribe(QORNotificationIdle, killer, &state, DestroyApplication);
+  application->Subscribe(QORNotificationIdle, after, &state, DestroyApplication);
+  // The second subscription went with the application and is not called.
+  EXPECT_EQ(application->ProcessIdle(), 1);
+  EXPECT_EQ(state.calls, (std::vector<QORCommand*>{killer}));
+  EXPECT_EQ(QORApplication::MainApplication(), nullptr);
+  // Commands outlive the application they were subscribed to.
+  killer->Release();
+  after->Release();
+}

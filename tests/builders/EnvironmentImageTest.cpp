@@ -122,13 +122,9 @@ TEST_F(EnvironmentImageTest, TypeOneResolvesToTheRealPath) {
 TEST_F(EnvironmentImageTest, TypeOneThatDoesNotResolveAsksTheListForTheDefault) {
   WriteSettings("EnvImagePath = " + _files.file("missing.png") + "\nEnvImageType = 1\n");
   QORTexturePixelImage* image = Choose();
-  const QORString defaultName(QORRmaVocabulary::DefaultEnvironmentImage);
-  if (image) {
-    EXPECT_FALSE(image->GetListedPath().IsEmpty());
-    EXPECT_EQ(image, QORTexturePixelImage::GetImageFromList(defaultName));
-  } else {
-    EXPECT_EQ(nullptr, QORTexturePixelImage::GetImageFromList(defaultName));
-  }
+  ASSERT_NE(nullptr, image);
+  EXPECT_EQ(std::vector<int>({200, 200}), Alphas(image));
+  EXPECT_EQ(image, QORTexturePixelImage::GetImageFromList(QORString(QORRmaVocabulary::DefaultEnvironmentImage)));
   Drop(image);
 }
 

@@ -75,6 +75,9 @@ protected:
     return parameter && parameter->isSet;
   }
 
+  // External shaders are available by default; the machine's own setting
+  // must not decide.
+  qortest::ScopedEnv _shaderModeEnv{"QOR_SHADER_MODE", nullptr};
   QORUnicodeString _file;
   QORListValQORUnicodeString _imageNames;
   QORListValQORUnicodeString _imageUrns;

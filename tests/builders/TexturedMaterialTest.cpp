@@ -196,8 +196,8 @@ TEST_F(TexturedMaterialTest, TextureThatDoesNotLoadDestroysTheMaterial) {
   held->SubReference();
 }
 
-// Every extraction writes the file anew, so each build loads its own
-// texture; one that something else also holds outlives the material.
+// Two builds extract the same bytes and so share the one listed texture;
+// destroying one material leaves the texture to the others that hold it.
 TEST_F(TexturedMaterialTest, DestroyedMaterialFreesNothingAnotherHolds) {
   QORGraphicMaterial* first = nullptr;
   QORGraphicMaterial* second = nullptr;
@@ -219,6 +219,31 @@ TEST_F(TexturedMaterialTest, DestroyedMaterialFreesNothingAnotherHolds) {
   shown->SubReference();
 }
 
+// The archive's texture named again as another feature's reflection image:
+// the extraction answers the texture already shown, and the reflectivity
+// fill goes to a copy, never to the texture.
+TEST_F(TexturedMaterialTest, ReflectionOfAShownTextureLeavesTheTexture) {
+  QORGraphicMaterial* textured = nullptr;
+  ASSERT_EQ(S_OK, Build(textured));
+  QORTexturePixelImage* texture = textured->GetTextureImage();
+  ASSERT_NE(nullptr, texture);
+
+  Lighting reflective;
+  reflective.reflectivity = 0.5;
+  reflective.link = _tex.urn;
+  QORGraphicMaterial* basic = nullptr;
+  ASSERT_EQ(S_OK, BuildBasic(*_services, reflective, basic));
+  ASSERT_NE(nullptr, basic->GetTextureImage());
+  EXPECT_NE(texture, basic->GetTextureImage());
+  EXPECT_EQ(std::vector<int>({127, 127}), Alphas(basic->GetTextureImage()));
+  EXPECT_EQ(1, basic->GetTextureImage()->GetReferenceNumber());
+
+  EXPECT_TRUE(ShowsTexture(*textured));
+  EXPECT_EQ(1, texture->GetReferenceNumber());
+  Discard(basic);
+  Discard(textured);
+}
+
 // Mapped builds.
 
 TEST_F(TexturedMaterialTest, MappedBuildSetsTheOperator) {
@@ -226,7 +251,12 @@ TEST_F(TexturedMaterialTest, MappedBuildSetsTheOperator) {
   ASSERT_EQ(S_OK, BuildPlaced(material));
   ASSERT_NE(nullptr, material);
   EXPECT_TRUE(ShowsTexture(*material));
+  // The texture function and both wrapping modes reach the textured build
+  // from their own places in the mapped build's arguments.
   EXPECT_EQ(QORTextureBlend, TextureFunction(*material));
+  EXPECT_EQ(QORTextureClamp, Wrapping(*material, QORComposanteU));
+  EXPECT_EQ(QORTextureRepeat, Wrapping(*material, QORComposanteV));
+  EXPECT_EQ(QORTextureProjection, MappingFunction(*material));
   auto* op = dynamic_cast<QORRmaMappingOperator*>(material->GetMappingOperator());
   ASSERT_NE(nullptr, op);
   EXPECT_EQ(QORMappingCylindrical, op->GetType());

@@ -1,6 +1,7 @@
 // zephmat on archives written by the tests, its JSON report read field by
 // field.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -106,9 +107,18 @@ std::vector<QORZephArchive::Entry> MaterialsArchive() {
   };
 }
 
+// The host runs with nothing of the machine's own: no settings, no
+// extraction folder, no other plug-in folders, no trace channels, the
+// build's own resources.
 class ZephmatTest : public ::testing::Test {
 protected:
   qortest::TempDir dir;
+  qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
+  qortest::ScopedEnv temp{"QORTemp", nullptr};
+  qortest::ScopedEnv pluginPath{"QOR_PLUGIN_PATH", nullptr};
+  qortest::ScopedEnv resources{"QOR_RESOURCE_DIR", nullptr};
+  qortest::ScopedEnv trace{"QOR_TRACE", nullptr};
+  qortest::ScopedEnv shaderMode{"QOR_SHADER_MODE", nullptr};
   std::string Archive(const std::vector<QORZephArchive::Entry>& entries) {
     return qortest::WriteZip(dir.file("archive.zeph"), entries);
   }
@@ -217,7 +227,7 @@ TEST_F(ZephmatTest, UnusableArchivesExitWithOneAndAMessage) {
   }
 }
 
-TEST(Zephmat, BadUsageExitsWithTwo) {
+TEST_F(ZephmatTest, BadUsageExitsWithTwo) {
   EXPECT_EQ(Zephmat({}).exitCode, 2);
   EXPECT_EQ(Zephmat({"a.zeph", "--no-such-option"}).exitCode, 2);
   EXPECT_EQ(Zephmat({"--help"}).exitCode, 0);
@@ -226,7 +236,7 @@ TEST(Zephmat, BadUsageExitsWithTwo) {
   EXPECT_NE(version.out.find("zephmat"), std::string::npos);
 }
 
-TEST(Zephmat, SampleArchiveShowsEveryKind) {
+TEST_F(ZephmatTest, SampleArchiveShowsEveryKind) {
   json report = Report({QOR_SAMPLE_ARCHIVE});
   ASSERT_TRUE(report.is_object());
   std::vector<std::string> kinds;
@@ -246,11 +256,126 @@ TEST(Zephmat, SampleArchiveShowsEveryKind) {
   EXPECT_FALSE(shader["parameters"]["time"].contains("value"));
 }
 
-TEST(Zephmat, TableIsTheDefault) {
+TEST_F(ZephmatTest, TableIsTheDefault) {
   HostRun run = Zephmat({QOR_SAMPLE_ARCHIVE});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.out.find("/Representation/Face[1]/MaterialApplication"), std::string::npos);
   EXPECT_NE(run.out.find("elements: 5, materials: 4, failures: 1"), std::string::npos) << run.out;
+}
+
+// The reader joins the texts of a relation's "id" elements with a blank
+// each, also after an empty one, and its walk ends at a connection that
+// lacks its ids: the report must agree on both.
+TEST_F(ZephmatTest, DroppedConnectionsAreTheOnesTheReaderDropped) {
+  std::vector<QORZephArchive::Entry> entries = MaterialsArchive();
+  const std::string emptyFirstId =
+      "<QORMatConnection>"
+      "<PLMRelation><C_Role>QORMaterialToReferenceLink</C_Role><Ids><id>urn:a:QORMaterialRef.zeph#1</id></Ids>"
+      "</PLMRelation>"
+      "<PLMRelation><C_Role>QORMaterialDressByLink</C_Role><Ids><id></id><id>5</id></Ids></PLMRelation>"
+      "</QORMatConnection>";
+  const std::string incomplete =
+      "<QORMatConnection><PLMRelation><C_Role>QORMaterialToReferenceLink</C_Role>"
+      "<Ids><id>urn:a:QORMaterialRef.zeph#2</id></Ids></PLMRelation></QORMatConnection>";
+  entries.push_back(TextEntry("Links.xml", "<Links><Kept>" + emptyFirstId + "</Kept><Ended>" + incomplete +
+                                               Connection("urn:a:QORMaterialRef.zeph#3", "A B") +
+                                               "</Ended></Links>"));
+  const std::string archive = Archive(entries);
+
+  json report = Report({archive});
+  ASSERT_TRUE(report.is_object());
+  std::vector<std::string> dropped;
+  for (const auto& connection : report["dropped"])
+    dropped.push_back(connection["entry"].get<std::string>() + " " + connection["path"].get<std::string>() + " [" +
+                      connection["occurrence_ids"].get<std::string>() + "]");
+  EXPECT_EQ(dropped, (std::vector<std::string>{"Product.xml /Product/Face[4]/MaterialApplication/QORMatConnection [A B]",
+                                               "Links.xml /Links/Kept/QORMatConnection [ 5]"}));
+
+  const std::string occurrences = dir.file("occurrences.tsv");
+  qortest::WriteFile(occurrences, std::string(" 5\t2\nA B\t1\n"));
+  report = Report({archive, "--occurrences", occurrences});
+  ASSERT_TRUE(report.is_object());
+  EXPECT_TRUE(report["dropped"].empty());
+  ASSERT_EQ(report["elements"].size(), 7u);
+  EXPECT_EQ(report["elements"][5]["path"], "/Links/Kept");
+  EXPECT_FALSE(report["elements"][5]["material"].is_null());
+  EXPECT_EQ(report["elements"][6]["result"], "0x80004005");
+}
+
+TEST_F(ZephmatTest, SettingsFolderChoosesTheEnvironmentImage) {
+  const std::string image = dir.file("sky.png");
+  qortest::WriteFile(image, qortest::EncodePNG(4, 2, 3, qortest::TestPixels(4, 2, 3)));
+  const std::string folder = dir.file("settings");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  qortest::WriteFile(folder + "/MaterialOptionsSettings.conf",
+                     "EnvImagePath = " + image + "\nEnvImageType = 0\n");
+  const std::string archive = Archive(MaterialsArchive());
+
+  json report = Report({archive, "--settings", folder});
+  ASSERT_TRUE(report.is_object());
+  const json& basic = report["materials"][report["elements"][0]["material"].get<std::string>()];
+  EXPECT_EQ(basic["texture_image"]["path"], image);
+  EXPECT_EQ(basic["texture_image"]["width"], 4);
+  EXPECT_EQ(basic["texture_image"]["height"], 2);
+  EXPECT_EQ(basic["texture_image"]["alpha"], json({127}));
+
+  // Without the option the (empty) settings folder of the environment holds.
+  report = Report({archive});
+  ASSERT_TRUE(report.is_object());
+  const json& builtIn = report["materials"][report["elements"][0]["material"].get<std::string>()];
+  EXPECT_EQ(builtIn["texture_image"]["width"], 256);
+}
+
+TEST_F(ZephmatTest, TraceOptionTurnsTheChannelOn) {
+  const std::string archive = Archive(MaterialsArchive());
+  const std::string errors = dir.file("trace.txt");
+  HostRun run = Zephmat({archive, "--trace"}, errors);
+  EXPECT_EQ(run.exitCode, 0);
+  const auto bytes = qortest::ReadFile(errors);
+  const std::string text(bytes.begin(), bytes.end());
+  size_t calls = 0;
+  for (size_t at = text.find("XMLMeshMaterialUnStream::UnStreamMaterial() \n"); at != std::string::npos;
+       at = text.find("XMLMeshMaterialUnStream::UnStreamMaterial() \n", at + 1))
+    ++calls;
+  EXPECT_EQ(calls, 5u);
+
+  run = Zephmat({archive}, errors);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(qortest::ReadFile(errors).empty());
+}
+
+TEST_F(ZephmatTest, JsonGoesToTheFileNamed) {
+  const std::string archive = Archive(MaterialsArchive());
+  const std::string file = dir.file("report.json");
+  HostRun run = Zephmat({archive, "--json", file});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.empty());
+  const auto bytes = qortest::ReadFile(file);
+  json report = json::parse(std::string(bytes.begin(), bytes.end()), nullptr, false);
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report["elements"].size(), 5u);
+
+  EXPECT_EQ(Zephmat({archive, "--json", dir.file("no/such/folder/report.json")}).exitCode, 1);
+}
+
+TEST_F(ZephmatTest, QORTempSetByTheCallerIsUsedAndKept) {
+  const std::string archive = Archive(MaterialsArchive());
+  const std::string folder = dir.file("callers");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  qortest::ScopedEnv callers("QORTemp", folder.c_str());
+  json report = Report({archive});
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report["extracted"], json({folder + "/tex.png"}));
+  EXPECT_TRUE(qortest::FileExists(folder + "/tex.png"));
+}
+
+TEST_F(ZephmatTest, UnusableOccurrencesExitWithOne) {
+  const std::string archive = Archive(MaterialsArchive());
+  const std::string bad = dir.file("bad.tsv");
+  qortest::WriteFile(bad, std::string("A B 3\n"));
+  EXPECT_EQ(Zephmat({archive, "--occurrences", bad}).exitCode, 1);
+  EXPECT_EQ(Zephmat({archive, "--occurrences", dir.file("missing.tsv")}).exitCode, 1);
+  EXPECT_EQ(Zephmat({archive, "--occurrences", dir.path()}).exitCode, 1);
 }
 
 }  // namespace

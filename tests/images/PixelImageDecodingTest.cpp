@@ -13,6 +13,7 @@
 #include "ImageTestHelpers.h"
 #include "QORPixelImage.h"
 #include "QORTestSupport.h"
+#include "QORTexturePixelImage.h"
 
 using imgtest::Bytes;
 using qortest::TempDir;
@@ -306,6 +307,15 @@ TEST(PixelImageDecoding, MissingFilesAndFoldersGiveNull) {
   EXPECT_FALSE(Load(""));
   EXPECT_FALSE(ReadPNGPixelImage(nullptr, QORReadOnly));
   EXPECT_FALSE(QORDecodePixelImage(nullptr, 10));
+
+  // Only the part before the NUL names a readable image: the name as a whole
+  // names nothing.
+  const std::string real = dir.file("real.png");
+  WriteFile(real, qortest::EncodePNG(2, 2, 3, TestPixels(2, 2, 3)));
+  const QORString withNul(real + std::string(1, '\0') + "x");
+  EXPECT_FALSE(ImagePtr(QORPixelImage::CreateFromFile(withNul, QORReadOnly, 0)));
+  EXPECT_EQ(QORPixelImage::ResolveImageName(withNul), QORString());
+  EXPECT_EQ(QORTexturePixelImage::GetImage(withNul, QORReadOnly), nullptr);
 }
 
 // Format conversion --------------------------------------------------------

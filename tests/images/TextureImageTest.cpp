@@ -70,7 +70,7 @@ TEST_F(TextureImageList, UnknownOrUnreadablePathsGiveNull) {
 }
 
 // How a host's later archive rewrites a file of the same name.
-enum class Rewrite { OtherSize, SameSizeLaterTime, Replaced, Removed };
+enum class Rewrite { OtherSize, SameSizeLaterTime, SameSizeSameTime, Replaced, Removed };
 
 // A 2x2 PNG other than the fixture's whose encoding has exactly size bytes.
 Bytes OtherPNGOfSize(size_t size) {
@@ -103,6 +103,23 @@ TEST_P(RewrittenFile, IsLoadedAfreshAndTheOldImageIsNoLongerAnswered) {
       ASSERT_EQ(stat(_path.c_str(), &status), 0);
       times[1].tv_sec = status.st_mtim.tv_sec + 10;
       ASSERT_EQ(utimensat(AT_FDCWD, _path.c_str(), times, 0), 0);
+      break;
+    }
+    case Rewrite::SameSizeSameTime: {
+      // Rewritten in place (same inode) with as many bytes, and the old
+      // modification time put back, as an extraction within one tick of the
+      // file system's clock, or a tool that keeps entry times, leaves it.
+      struct stat before {};
+      ASSERT_EQ(stat(_path.c_str(), &before), 0);
+      Bytes bytes = OtherPNGOfSize(static_cast<size_t>(before.st_size));
+      ASSERT_FALSE(bytes.empty());
+      WriteFile(_path, bytes);
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, _path.c_str(), times, 0), 0);
+      struct stat after {};
+      ASSERT_EQ(stat(_path.c_str(), &after), 0);
+      ASSERT_EQ(after.st_ino, before.st_ino);
+      ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
       break;
     }
     case Rewrite::Replaced:  // a new file renamed over the old one
@@ -156,8 +173,8 @@ TEST_F(TextureImageList, FileWrittenAgainWithTheSameBytesKeepsItsImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RewrittenFile,
-                         ::testing::Values(Rewrite::OtherSize, Rewrite::SameSizeLaterTime, Rewrite::Replaced,
-                                           Rewrite::Removed));
+                         ::testing::Values(Rewrite::OtherSize, Rewrite::SameSizeLaterTime, Rewrite::SameSizeSameTime,
+                                           Rewrite::Replaced, Rewrite::Removed));
 
 TEST_F(TextureImageList, DestroyFreesOnlyAnImageWithoutReferences) {
   QORTexturePixelImage* image = QORTexturePixelImage::GetImage(_path.c_str(), QORReadOnly);

@@ -307,6 +307,70 @@ TEST_F(ConnectionsTest, MaterialIdWithFailedBuildKeepsItsMaterialAndEndsTheWalk)
   EXPECT_EQ(CacheSize(), 2);  // two builds of reference 5; 8 never asked for
 }
 
+// ---- broken archives ---------------------------------------------------------
+
+// Archives that name no usable material, read whole through the element's
+// children: each fails with empty lists and leaves nothing cached or alive.
+struct BrokenCase {
+  const char* name;
+  std::string references;  // the "QORMaterialRef.zeph" text; empty for no such entry
+  std::string domain;      // the "dom.zeph" text; empty for no such entry
+  std::string children;    // the element's children
+};
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenArchiveTest : public ConnectionsTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenArchiveTest, FailsWithEmptyListsAndNothingCached) {
+  const BrokenCase& c = GetParam();
+  Entries entries = RepImageEntries();
+  if (!c.references.empty()) entries.push_back(qortest::TextEntry("QORMaterialRef.zeph", c.references));
+  if (!c.domain.empty()) entries.push_back(qortest::TextEntry("dom.zeph", c.domain));
+  entries.push_back(qortest::TextEntry("element.zeph", "<Element>" + c.children + "</Element>"));
+  Import(entries);
+  const QORLightXmlElementItf* element = Root("element.zeph");
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(Read(*element), E_FAIL);
+  EXPECT_EQ(materials.Size(), 0);
+  EXPECT_EQ(multiplicities.Size(), 0);
+  EXPECT_EQ(CacheSize(), 0);
+  EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _aliveMaterials);
+}
+
+const std::string goodReferences = MaterialRefRoot({MaterialRef({MatReference(7), DomainLink("dom.zeph")})});
+const std::string goodDomain = Domain({Feature(BasicProps())});
+const std::string idSeven = MaterialId("urn:qor:ref#7");
+const std::string connectionSeven = Connection("urn:qor:ref#7", "1");
+INSTANTIATE_TEST_SUITE_P(
+    Archives, BrokenArchiveTest,
+    ::testing::Values(
+        BrokenCase{"NoReferenceEntry", "", goodDomain, idSeven + connectionSeven},
+        BrokenCase{"ReferenceEntryNotXml", "<MaterialRefs><QORMaterialRef>", goodDomain, idSeven},
+        BrokenCase{"ReferenceRootWithoutChildren", "<MaterialRefs/>", goodDomain, connectionSeven},
+        BrokenCase{"NoDomainEntry", goodReferences, "", idSeven},
+        BrokenCase{"DomainNotXml", goodReferences, "<Domain><Feature Alias=\"RenderingFeature\">", connectionSeven},
+        BrokenCase{"EmptyAssociatedFile",
+                   MaterialRefRoot({MaterialRef({MatReference(7), "<MaterialDomain associatedFile=\"\"/>"})}),
+                   goodDomain, idSeven},
+        BrokenCase{"MalformedReferenceNumber", MaterialRefRoot({MaterialRef({MatReference("seven"),
+                                                                             DomainLink("dom.zeph")})}),
+                   goodDomain, idSeven},
+        BrokenCase{"EmptyReferenceNumber", MaterialRefRoot({MaterialRef({MatReference(""), DomainLink("dom.zeph")})}),
+                   goodDomain, connectionSeven},
+        BrokenCase{"WrongAlias", goodReferences, Domain({Feature(BasicProps(), "Renderingfeature")}), idSeven},
+        BrokenCase{"MalformedFeatureValues", goodReferences,
+                   Domain({Feature({{"AmbientCoef", "x"}, {"DiffuseCoef", ""}, {"AmbientColor", "[a,b,c]"}})}),
+                   idSeven + connectionSeven},
+        BrokenCase{"MalformedMaterialId", goodReferences, goodDomain,
+                   MaterialId("urn:qor:ref#x7") + MaterialId("urn:qor:ref#") + MaterialId("")},
+        BrokenCase{"WrongChildTags", goodReferences, goodDomain,
+                   "<materialid id=\"urn:qor:ref#7\"/><QORMatconnection/><MaterialID id=\"7\"/>"},
+        BrokenCase{"MaterialIdWithoutId", goodReferences, goodDomain, "<MaterialId ID=\"7\"/>" + idSeven},
+        BrokenCase{"ConnectionWithEmptyIds", goodReferences, goodDomain,
+                   "<QORMatConnection>" + Relation("QORMaterialToReferenceLink", {""}) +
+                       Relation("QORMaterialDressByLink", {""}) + "</QORMatConnection>" + connectionSeven}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- elements the importer never yields --------------------------------------
 
 TEST_F(ConnectionsTest, NullChildFailsAtOnceKeepingWhatWasFilled) {

@@ -27,6 +27,16 @@ struct BuilderCase {
 };
 void PrintTo(const BuilderCase& c, std::ostream* os) { *os << c.name; }
 
+// The texture's wrapping modes: U clamps (0), V repeats (1), so that two
+// modes handed over in each other's place show.
+void ExpectWrapping(const QORGraphicMaterial* material) {
+  int wrapping = -1;
+  ASSERT_TRUE(material->GetTextureWrapping(QORComposanteU, wrapping));
+  EXPECT_EQ(wrapping, QORTextureClamp);
+  ASSERT_TRUE(material->GetTextureWrapping(QORComposanteV, wrapping));
+  EXPECT_EQ(wrapping, QORTextureRepeat);
+}
+
 class BuilderChoiceTest : public ReaderFixture, public ::testing::WithParamInterface<BuilderCase> {};
 
 TEST_P(BuilderChoiceTest, FeatureChoosesItsBuilder) {
@@ -69,6 +79,7 @@ TEST_P(BuilderChoiceTest, FeatureChoosesItsBuilder) {
       ASSERT_NE(material->GetTextureImage(), nullptr);
       ASSERT_TRUE(material->GetTextureFunction(function));
       EXPECT_EQ(function, 2);
+      ExpectWrapping(material);
       ASSERT_TRUE(material->GetMappingFunction(function));
       EXPECT_EQ(function, 0);
       EXPECT_EQ(material->GetMappingOperator(), nullptr);
@@ -79,9 +90,16 @@ TEST_P(BuilderChoiceTest, FeatureChoosesItsBuilder) {
       auto* mapping = dynamic_cast<QORRmaMappingOperator*>(material->GetMappingOperator());
       ASSERT_NE(mapping, nullptr);
       EXPECT_EQ(mapping->GetType(), QORMappingCylindrical);
+      ASSERT_TRUE(material->GetTextureFunction(function));
+      EXPECT_EQ(function, 2);
+      ExpectWrapping(material);
       float value = 0;
       ASSERT_TRUE(mapping->GetTranslationS(value));
       EXPECT_FLOAT_EQ(value, 0.5f);
+      ASSERT_TRUE(mapping->GetTranslationT(value));
+      EXPECT_FLOAT_EQ(value, 0.125f);
+      ASSERT_TRUE(mapping->GetRotation(value));
+      EXPECT_FLOAT_EQ(value, 0.25f);
       ASSERT_TRUE(mapping->GetScaleT(value));
       EXPECT_FLOAT_EQ(value, 2.0f);
       ASSERT_TRUE(mapping->GetScaleS(value));
@@ -121,11 +139,15 @@ INSTANTIATE_TEST_SUITE_P(Table, BuilderChoiceTest,
 
 TEST_F(MaterialReaderTest, BasicMaterialCarriesTheFeatureValues) {
   InstallEnvironmentImage();
-  Import(SimpleArchive(3, {Feature(BasicProps("0.5", "0.5"))}));
+  Import(SimpleArchive(3, {Feature(With(BasicProps("0.5", "0.5"), {{"Transparency", "0.375"}}))}));
   QORGraphicMaterial* material = nullptr;
   ASSERT_EQ(Resolve("3", material), S_OK);
   ASSERT_NE(material, nullptr);
   float r = 0, g = 0, b = 0;
+  ASSERT_TRUE(material->GetColor(QORAmbientColor, r, g, b));
+  EXPECT_FLOAT_EQ(r, 0.1f);
+  EXPECT_FLOAT_EQ(g, 0.2f);
+  EXPECT_FLOAT_EQ(b, 0.3f);
   ASSERT_TRUE(material->GetColor(QORDiffuseColor, r, g, b));
   EXPECT_FLOAT_EQ(r, 0.4f);
   EXPECT_FLOAT_EQ(g, 0.5f);
@@ -136,6 +158,7 @@ TEST_F(MaterialReaderTest, BasicMaterialCarriesTheFeatureValues) {
   EXPECT_FLOAT_EQ(Coefficient(material, QORSpecularCoefficient), 0.75f);
   EXPECT_FLOAT_EQ(Coefficient(material, QORShininessCoefficient), 0.5f);  // 1 - 0.125^(1/3)
   EXPECT_FLOAT_EQ(Coefficient(material, QORReflectivityCoefficient), 0.5f);
+  EXPECT_FLOAT_EQ(Coefficient(material, QORTransparencyCoefficient), 0.375f);
   // The environment reflection of the default image.
   ASSERT_NE(material->GetTextureImage(), nullptr);
   int function = -1;

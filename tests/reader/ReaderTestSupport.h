@@ -104,6 +104,8 @@ inline Props TextureProps() {
           {"TextureFunction", "2"},
           {"PreviewType", "1"},
           {"TranslationU", "0.5"},
+          {"TranslationV", "0.125"},
+          {"Rotation", "0.25"},
           {"ScaleV", "2"},
           {"FlipU", "1"}};
 }

@@ -336,6 +336,33 @@ TEST_F(ExtractionTest, WithoutAWritableFolderNothingIsWrittenAndNothingIsSet) {
   EXPECT_EQ(qortest::ReadFile(regularFile), qortest::ToBytes("x"));
 }
 
+// A $QORTemp whose bytes are not UTF-8 cannot be named faithfully: read as
+// text it would spell another folder (here one that exists beside it).
+TEST_F(ExtractionTest, FolderNameThatIsNotUtf8GetsNoFile) {
+  CurrentArchive archive({RepImageEntry({{"6", "tex.png"}}), qortest::BinaryEntry("tex.png", Png())});
+  QORRmaImportServices services;
+  const std::string named = _root.file("dir\xFF");
+  const std::string lookalike = _root.file("dir\xEF\xBF\xBD");  // the same name with U+FFFD
+  fs::create_directory(named);
+  fs::create_directory(lookalike);
+  qortest::ScopedEnv temp("QORTemp", named.c_str());
+
+  QORUnicodeString path;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#6", path), E_FAIL);
+  EXPECT_TRUE(path.IsEmpty());
+  QORTexturePixelImage* image = nullptr;
+  EXPECT_EQ(Access::TranslateZephImageFromURN(services, "#6", image), E_FAIL);
+  EXPECT_EQ(image, nullptr);
+  GiveBack(image);
+  QORListValQORUnicodeString urns, paths;
+  urns.Append("#6");
+  EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
+  EXPECT_EQ(paths.Size(), 0);
+
+  EXPECT_TRUE(Listing(named).empty());
+  EXPECT_TRUE(Listing(lookalike).empty());
+}
+
 TEST_F(ExtractionTest, ReadOnlyFolderGetsNoFile) {
   CurrentArchive archive({RepImageEntry({{"6", "a.bin"}}), qortest::BinaryEntry("a.bin", {1})});
   QORRmaImportServices services;
@@ -584,21 +611,44 @@ TEST_F(ExtractionTest, EntryThatFailsItsCrcIsNotWritten) {
   ExpectNothingBesideOut();
 }
 
+// The line comes first, before anything can fail: also without a manager.
 TEST_F(ExtractionTest, EachOperationTracesItsLine) {
+  QORRmaImportServices withoutManager;
   CurrentArchive archive({RepImageEntry({{"1", "a.bin"}}), qortest::BinaryEntry("a.bin", {1})});
   QORRmaImportServices services;
-  TraceCapture capture;
-  QORUnicodeString path;
-  Access::TranslateZephFileFromURN(services, "#0", path);
-  QORTexturePixelImage* image = nullptr;
-  Access::TranslateZephImageFromURN(services, "#0", image);
+  for (QORRmaImportServices* object : {&services, &withoutManager}) {
+    SCOPED_TRACE(object == &services ? "with a manager" : "without a manager");
+    TraceCapture capture;
+    QORUnicodeString path;
+    Access::TranslateZephFileFromURN(*object, "#0", path);
+    QORTexturePixelImage* image = nullptr;
+    Access::TranslateZephImageFromURN(*object, "#0", image);
+    QORListValQORUnicodeString urns, paths;
+    Access::ProjectShaderImageFiles(*object, urns, paths);
+    const std::string text = capture.Text();
+    EXPECT_EQ(text,
+              "QORRmaImportServices::TranslateZephFileFromURN\n"
+              "QORRmaImportServices::TranslateZephImageFromURN\n"
+              "QORRmaImportServices::ProjectShaderImageFiles\n");
+  }
+}
+
+// Outputs are filled, never cleared first: a failure leaves what the caller
+// passed, and the list's count rule counts what it held before.
+TEST_F(ExtractionTest, OutputsAreNotClearedFirst) {
+  CurrentArchive archive({RepImageEntry({{"1", "a.bin"}}), qortest::BinaryEntry("a.bin", {1})});
+  QORRmaImportServices services;
+  QORUnicodeString path("kept");
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#0", path), E_FAIL);
+  EXPECT_EQ(path, "kept");
+
   QORListValQORUnicodeString urns, paths;
-  Access::ProjectShaderImageFiles(services, urns, paths);
-  const std::string text = capture.Text();
-  EXPECT_EQ(text,
-            "QORRmaImportServices::TranslateZephFileFromURN\n"
-            "QORRmaImportServices::TranslateZephImageFromURN\n"
-            "QORRmaImportServices::ProjectShaderImageFiles\n");
+  paths.Append("kept");
+  urns.Append("#1");
+  EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);  // one URN, two paths
+  ASSERT_EQ(paths.Size(), 2);
+  EXPECT_EQ(paths[1], "kept");
+  EXPECT_EQ(paths[2].ToUTF8(), Out("a.bin"));
 }
 
 }  // namespace

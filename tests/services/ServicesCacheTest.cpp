@@ -254,7 +254,8 @@ TEST_F(ServicesCacheTest, ConstructorAndDestructorTraceTheirTexts) {
   TraceCapture capture;
   {
     QORRmaImportServices services;
-    EXPECT_NE(QORRmaImportTrace::Channel(), nullptr);
+    ASSERT_NE(QORRmaImportTrace::Channel(), nullptr);
+    EXPECT_EQ(QORRmaImportTrace::Channel()->GetName(), "QORRmaImport");
     QORRmaImportServices copy(services);
     QORRmaImportServices assigned;
     assigned = copy;

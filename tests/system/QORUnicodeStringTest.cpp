@@ -93,6 +93,15 @@ TEST(UnicodeString, SubStringOfEmptyAndOneCharacter) {
   EXPECT_TRUE(QORUnicodeString().SubString(0, 1).IsEmpty());
   EXPECT_EQ(QORUnicodeString("x").SubString(0, 1), "x");
   EXPECT_TRUE(QORUnicodeString("x").SubString(1, 1).IsEmpty());
+  QORUnicodeString empty;
+  EXPECT_TRUE(empty.Remove(0, 1).IsEmpty());
+  EXPECT_TRUE(empty.Remove(-1, 1).IsEmpty());
+  QORUnicodeString one("x");
+  EXPECT_EQ(one.Remove(-1, 1), "x");
+  EXPECT_EQ(one.Remove(1, 1), "x");
+  EXPECT_TRUE(one.Remove(0, 1).IsEmpty());
+  EXPECT_EQ(QORUnicodeString("x").SearchSubString("x", 0, QORUnicodeString::Backward), 0);
+  EXPECT_EQ(QORUnicodeString("x").SearchSubString("xx", 0), -1);
 }
 
 struct RemoveCase {
@@ -235,7 +244,7 @@ struct DoubleCase {
 
 class ConvertDouble : public testing::TestWithParam<DoubleCase> {};
 
-TEST_P(ConvertDouble, BehavesAsStrtod) {
+TEST_P(ConvertDouble, BehavesAsScanf) {
   const DoubleCase& c = GetParam();
   double value = 0.25;
   EXPECT_EQ(QORUnicodeString(c.text).ConvertToNum(&value, "%le"), c.converted) << c.text;
@@ -245,6 +254,11 @@ TEST_P(ConvertDouble, BehavesAsStrtod) {
     EXPECT_TRUE(std::isnan(value)) << c.text;
   else
     EXPECT_EQ(value, c.expected) << c.text;
+  double reference = 0.25;
+  EXPECT_EQ(std::sscanf(c.text, "%le", &reference) == 1 ? 1 : 0, c.converted) << c.text;
+  if (!std::isnan(c.expected)) {
+    EXPECT_EQ(value, reference) << c.text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,7 +267,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DoubleCase{".5", 1, 0.5}, DoubleCase{"7", 1, 7.0}, DoubleCase{"1e999", 1, HUGE_VAL},
                     DoubleCase{"-inf", 1, -HUGE_VAL}, DoubleCase{"nan", 1, NAN}, DoubleCase{"0x1p4", 1, 16.0},
                     DoubleCase{"0.1\xC3\xA9", 1, 0.1}, DoubleCase{"", 0, 0}, DoubleCase{".", 0, 0},
-                    DoubleCase{"e5", 0, 0}, DoubleCase{"abc", 0, 0}, DoubleCase{"\xC3\xA9", 0, 0}));
+                    DoubleCase{"e5", 0, 0}, DoubleCase{"abc", 0, 0}, DoubleCase{"\xC3\xA9", 0, 0},
+                    // A hexadecimal prefix without a digit is no number to scanf (strtod reads 0).
+                    DoubleCase{"0x", 0, 0}, DoubleCase{"-0X", 0, 0}, DoubleCase{" 0xg", 0, 0},
+                    DoubleCase{"0xp1", 0, 0}, DoubleCase{"0x8p", 1, 8.0}, DoubleCase{"0x.8", 1, 0.5},
+                    DoubleCase{"1.5e-", 1, 1.5}, DoubleCase{"infx", 1, HUGE_VAL}, DoubleCase{"-.", 0, 0}));
 
 TEST(ConvertToNum, FormatThatDoesNotFitLeavesTargetUnchanged) {
   const QORUnicodeString s("5");

@@ -1,5 +1,7 @@
 // External shaders: parameter tables from GLSL-style files, the material's
 // shader operations and the platform's shader mode switch.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -122,6 +124,9 @@ TEST(QORGraphicMaterialShader, NoShaderWithoutReadableFileOrOutsideShaderType5) 
   big.replace(0, 17, "uniform float a;\n");
   const std::string bigPath = dir.file("big.glsl");
   qortest::WriteFile(bigPath, big);
+  // Nobody writes to it: opening it for reading must not wait for a writer.
+  const std::string fifo = dir.file("pipe.glsl");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
   const Case cases[] = {
       {"mode never set", false, QORShaderNone, good},
@@ -130,6 +135,9 @@ TEST(QORGraphicMaterialShader, NoShaderWithoutReadableFileOrOutsideShaderType5) 
       {"empty name", true, QORShaderExternal, ""},
       {"a folder", true, QORShaderExternal, dir.path()},
       {"past the size bound", true, QORShaderExternal, bigPath},
+      {"a pipe", true, QORShaderExternal, fifo},
+      // Only the part before the NUL names a readable file.
+      {"a NUL inside the name", true, QORShaderExternal, good + std::string(1, '\0') + "x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -137,7 +145,7 @@ TEST(QORGraphicMaterialShader, NoShaderWithoutReadableFileOrOutsideShaderType5) 
     if (c.setMode) {
       EXPECT_EQ(material.setShaderMode(c.mode), nullptr);
     }
-    material.setShaderFileName(QORString(c.file.c_str()), nullptr);
+    material.setShaderFileName(QORString(c.file), nullptr);
     EXPECT_EQ(material.GenerateShader(), nullptr);
     EXPECT_EQ(material.getParameter("a"), -1);
   }

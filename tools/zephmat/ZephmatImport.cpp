@@ -37,12 +37,15 @@ std::pair<std::string, std::string> ConnectionIds(Element& connection) {
   for (Element* relation : Children(connection)) {
     if (!Is(*relation, "PLMRelation")) continue;
     std::string role, ids;
+    int idCount = 0;
     for (Element* part : Children(*relation)) {
       if (Is(*part, "C_Role")) role = part->GetTextValue().ToUTF8();
       if (!Is(*part, "Ids")) continue;
+      // The reader separates every further "id" by a blank, also after an
+      // empty one: the key must be built the same way to be looked up.
       for (Element* id : Children(*part)) {
         if (!Is(*id, "id")) continue;
-        if (!ids.empty()) ids += ' ';
+        if (idCount++ > 0) ids += ' ';
         ids += id->GetTextValue().ToUTF8();
       }
     }
@@ -61,14 +64,22 @@ bool HasMultiplicity(const std::string& occurrenceIds) {
 
 void NoteDroppedConnections(const std::string& entry, const std::string& path, Element& element,
                             ZephmatImportResult& result) {
+  // Positions count connections only, and appear only where the tag
+  // repeats, as in the element paths.
+  const std::vector<Element*> children = Children(element);
+  int connections = 0;
+  for (Element* child : children) connections += Is(*child, "QORMatConnection") ? 1 : 0;
   int position = 0;
-  for (Element* child : Children(element)) {
-    ++position;
+  for (Element* child : children) {
     if (!Is(*child, "QORMatConnection")) continue;
+    ++position;
     auto [referenceIds, occurrenceIds] = ConnectionIds(*child);
-    if (referenceIds.empty() || occurrenceIds.empty() || HasMultiplicity(occurrenceIds)) continue;
-    result.dropped.push_back(
-        {entry, path + "/QORMatConnection[" + std::to_string(position) + "]", referenceIds, occurrenceIds});
+    // An incomplete connection ends the reader's walk: nothing after it is
+    // read, so nothing after it can have been dropped.
+    if (referenceIds.empty() || occurrenceIds.empty()) return;
+    if (HasMultiplicity(occurrenceIds)) continue;
+    const std::string step = connections > 1 ? "[" + std::to_string(position) + "]" : "";
+    result.dropped.push_back({entry, path + "/QORMatConnection" + step, referenceIds, occurrenceIds});
   }
 }
 

@@ -1,5 +1,6 @@
 // zephmat ARCHIVE: imports the rendering materials of a Zeph archive the way
 // the platform does and reports what every material holds.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -23,8 +24,11 @@ constexpr int ExitUnusableInput = 1;
 // Lines of occurrence ids, a tab, a count. Returns false on a line that is
 // neither blank nor of that form.
 bool ReadOccurrences(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
+  // A folder opens as a stream that reads as empty: refuse it outright.
+  std::error_code ec;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(path, ec)) in.open(path);
+  if (!in.is_open()) {
     error = "cannot read the occurrences file " + path;
     return false;
   }

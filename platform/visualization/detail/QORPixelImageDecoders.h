@@ -18,6 +18,10 @@ struct QORDecodedPixels {
 
 enum class QORImageKind { Unknown, PNG, JPEG, BMP };
 
+// No image within the pixel bounds needs a larger file: an uncompressed
+// bitmap of MaxBytes pixel bytes plus its headers and row padding fits.
+constexpr long long kQORMaxImageFileBytes = QORPixelImage::MaxBytes + 16LL * 1024 * 1024;
+
 // The kind named by the leading bytes. TGA carries no signature and is
 // never named here.
 QORImageKind QORSniffImageKind(const unsigned char* bytes, size_t size);

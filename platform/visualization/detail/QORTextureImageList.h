@@ -14,11 +14,19 @@ struct QORFileStamp {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
-  long long seconds = 0;
+  long long seconds = 0;  // modification time
   long long nanoseconds = 0;
+  // Status change time: no tool can set it back, so a rewrite whose
+  // modification time was restored still shows.
+  long long changeSeconds = 0;
+  long long changeNanoseconds = 0;
 
   // False when the file cannot be examined.
   bool Capture(const std::string& path);
+  // True while the file's times are too close to now for the stamp to
+  // prove anything: file systems keep coarse clocks, so a rewrite within
+  // the same tick leaves every field as it was.
+  bool IsRecent() const;
   bool operator==(const QORFileStamp& other) const = default;
 };
 
