@@ -36,7 +36,8 @@ public:
   // "QORMatConnection" children. Appends the materials in document order and,
   // for connections, their multiplicities (values the caller frees). S_OK
   // with materials of one kind only; E_FAIL otherwise, with both lists
-  // discarded and their materials destroyed.
+  // discarded and their materials destroyed (but a null child ends the call
+  // at once with E_FAIL, leaving the lists as filled).
   HRESULT UnStreamMaterial(const QORLightXmlElementItf& element, list<QORGraphicMaterial>& materials,
                            list<unsigned int>& multiplicities);
 

@@ -58,7 +58,7 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
   if (!writing)
     flags = O_RDONLY;
   else if (std::strcmp(mode, "w") == 0 || std::strcmp(mode, "wb") == 0)
-    flags = O_WRONLY | O_CREAT | O_TRUNC;
+    flags = O_WRONLY | O_CREAT;  // truncated once the file is known to be ours alone
   else if (std::strcmp(mode, "a") == 0 || std::strcmp(mode, "ab") == 0)
     flags = O_WRONLY | O_CREAT | O_APPEND;
   else
@@ -67,8 +67,11 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
   if (!SystemPath(path, text)) return E_INVALIDARG;
   flags |= O_CLOEXEC;
   // Files are written into folders that others may share: a symbolic link
-  // planted at the name must not redirect the write, and a FIFO planted there
-  // must not block us (non-blocking open, then only regular files are kept).
+  // planted at the name must not redirect the write, a FIFO planted there
+  // must not block us (non-blocking open, then only regular files are kept),
+  // and a hard link planted there must not let the write reach the file it
+  // shares its data with (only files with one name are written, and they are
+  // truncated only after that check).
   if (writing) flags |= O_NOFOLLOW | O_NONBLOCK;
   int fd;
   do {
@@ -77,7 +80,9 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
   if (fd < 0) return E_FAIL;
   if (writing) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool truncate = (flags & O_APPEND) == 0;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+        (truncate && ::ftruncate(fd, 0) != 0)) {
       ::close(fd);
       return E_FAIL;
     }

@@ -105,6 +105,23 @@ TEST(Files, SymbolicLinkAtTheNameIsNotFollowedForWriting) {
   EXPECT_EQ(QORFClose(fd), S_OK);
 }
 
+TEST(Files, HardLinkAtTheNameIsNotWrittenThrough) {
+  TempDir outside;
+  TempDir dir;
+  const std::string target = outside.file("victim.txt");
+  const std::string link = dir.file("entry.png");
+  WriteFile(target, "keep");
+  ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+  for (const char* mode : {"wb", "w", "ab", "a"}) EXPECT_TRUE(FAILED(WriteText(link, mode, "attack"))) << mode;
+  EXPECT_EQ(Contents(target), "keep");
+
+  // A file of one name is still truncated and written.
+  const std::string plain = dir.file("plain.png");
+  WriteFile(plain, "older and longer");
+  EXPECT_EQ(WriteText(plain, "wb", "new"), S_OK);
+  EXPECT_EQ(Contents(plain), "new");
+}
+
 TEST(Files, SomethingOtherThanAFileAtTheNameIsRefusedForWriting) {
   TempDir dir;
   const std::string fifo = dir.file("pipe");
