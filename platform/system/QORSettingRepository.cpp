@@ -4,6 +4,8 @@
 // or became unreadable simply has no keys.
 #include "QORSettingRepository.h"
 
+#include "detail/QORRegularFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,25 +60,7 @@ bool ValidName(const char* name) {
 
 // Opens a regular, readable file of reasonable size and reads it whole.
 bool ReadWholeFile(const std::string& path, std::string& contents, struct stat& info) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize;
-  contents.clear();
-  char buffer[4096];
-  while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else {
-      contents.append(buffer, static_cast<size_t>(n));
-      if (contents.size() > static_cast<size_t>(kMaxFileSize)) ok = false;
-    }
-  }
-  ::close(fd);
-  return ok;
+  return QORReadRegularFile(path, static_cast<unsigned long long>(kMaxFileSize), contents, &info);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {

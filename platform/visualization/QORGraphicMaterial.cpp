@@ -3,17 +3,14 @@
 // kept equal to it so that GetRefCount tells the same story.
 #include "QORGraphicMaterial.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 
 #include "QORMappingOperator.h"
 #include "QORMetaClass.h"
 #include "QORTexturePixelImage.h"
+#include "detail/QORRegularFile.h"
 
 namespace {
 
@@ -24,35 +21,7 @@ int gAliveMaterials = 0;
 constexpr std::uintmax_t kMaxShaderFileBytes = 1024 * 1024;
 
 bool ReadShaderFile(const std::string& path, std::string& text) {
-  // A name with a NUL in it would open the file its first part names.
-  if (path.empty() || path.find('\0') != std::string::npos) return false;
-  // Opened without blocking and examined through the descriptor itself, so
-  // a pipe or device put in the file's place cannot stall the reading.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return false;
-  struct stat status {};
-  bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
-            static_cast<std::uintmax_t>(status.st_size) <= kMaxShaderFileBytes;
-  // Read at most one byte past the bound, in case the file grew meanwhile.
-  std::string buffer;
-  if (ok) buffer.resize(static_cast<size_t>(kMaxShaderFileBytes) + 1);
-  size_t filled = 0;
-  while (ok && filled < buffer.size()) {
-    const ssize_t count = ::read(descriptor, buffer.data() + filled, buffer.size() - filled);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-    } else if (count == 0) {
-      break;
-    } else {
-      filled += static_cast<size_t>(count);
-    }
-  }
-  ::close(descriptor);
-  if (!ok || filled > kMaxShaderFileBytes) return false;
-  buffer.resize(filled);
-  text.swap(buffer);
-  return true;
+  return QORReadRegularFile(path, kMaxShaderFileBytes, text);
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
 // Image readers: a file is read whole (up to a bound) and handed to the
 // decoder its leading bytes name; TGA, which has no signature, is tried
 // last.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -13,6 +9,7 @@
 
 #include "QORPixelImage.h"
 #include "detail/QORPixelImageDecoders.h"
+#include "detail/QORRegularFile.h"
 
 namespace {
 
@@ -21,36 +18,7 @@ constexpr long long kMaxFileBytes = kQORMaxImageFileBytes;
 // Reads a regular file whole; false when it is missing, not a regular file
 // (a pipe or device could block), larger than the bound or unreadable.
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes) {
-  if (!path || !*path) return false;
-  int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return false;
-  struct stat status {};
-  bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
-            status.st_size <= kMaxFileBytes;
-  if (ok) {
-    try {
-      // One byte more than announced shows a file that grew meanwhile.
-      bytes.resize(static_cast<size_t>(status.st_size) + 1);
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-  }
-  size_t filled = 0;
-  while (ok && filled < bytes.size()) {
-    ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-    } else if (count == 0) {
-      break;
-    } else {
-      filled += static_cast<size_t>(count);
-    }
-  }
-  ::close(descriptor);
-  if (!ok || filled > static_cast<size_t>(status.st_size)) return false;
-  bytes.resize(filled);
-  return true;
+  return path && QORReadRegularFile(path, static_cast<unsigned long long>(kMaxFileBytes), bytes);
 }
 
 bool DecodeKind(QORImageKind kind, const unsigned char* bytes, size_t size, QORDecodedPixels& out) {
