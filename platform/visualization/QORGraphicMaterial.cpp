@@ -3,7 +3,6 @@
 // kept equal to it so that GetRefCount tells the same story.
 #include "QORGraphicMaterial.h"
 
-
 #include <cstdint>
 #include <string>
 
