@@ -60,6 +60,11 @@ QORImageKind QORSniffImageKind(const unsigned char* bytes, size_t size) {
   return QORImageKind::Unknown;
 }
 
+QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size, const char* sourcePath,
+                                        QORReadOnlyState readOnly) {
+  return DecodeAny(bytes, size, sourcePath, readOnly);
+}
+
 QORPixelImage* QORPixelImage::CreateFromFile(const QORString& name, QORReadOnlyState readOnly, int /*flags*/) {
   const QORString path = ResolveImageName(name);
   std::vector<unsigned char> bytes;

@@ -1,15 +1,16 @@
 // The list of loaded texture images, by the path they were asked for.
 #include "detail/QORTextureImageList.h"
 
-#include <fcntl.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
 #include <new>
+#include <vector>
 
 #include "QORTexturePixelImage.h"
+#include "detail/QORPixelImageDecoders.h"
+#include "detail/QORRegularFile.h"
 
 namespace {
 
@@ -65,22 +66,16 @@ bool QORFileStamp::IsRecent() const {
   return std::max(modified, changed) > nowNs - kRecentNanoseconds;
 }
 
-bool QORDigestFile(const std::string& path, uint64_t& digest) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return false;
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    return false;
-  }
+uint64_t QORDigestBytes(const unsigned char* bytes, size_t size) {
   uint64_t hash = 1469598103934665603ULL;
-  unsigned char buffer[65536];
-  ssize_t count;
-  while ((count = ::read(descriptor, buffer, sizeof buffer)) > 0)
-    for (ssize_t i = 0; i < count; ++i) hash = (hash ^ buffer[i]) * 1099511628211ULL;
-  ::close(descriptor);
-  if (count < 0) return false;
-  digest = hash;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ULL;
+  return hash;
+}
+
+bool QORDigestFile(const std::string& path, uint64_t& digest) {
+  std::vector<unsigned char> bytes;
+  if (!QORReadRegularFile(path, static_cast<unsigned long long>(kQORMaxImageFileBytes), bytes)) return false;
+  digest = QORDigestBytes(bytes.data(), bytes.size());
   return true;
 }
 

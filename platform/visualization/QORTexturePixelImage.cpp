@@ -4,9 +4,11 @@
 #include "QORTexturePixelImage.h"
 
 #include <new>
+#include <vector>
 
 #include "QORMetaClass.h"
 #include "detail/QORPixelImageDecoders.h"
+#include "detail/QORRegularFile.h"
 #include "detail/QORTextureImageList.h"
 
 QORTexturePixelImage::QORTexturePixelImage(const QORPixelImage& source) : QORPixelImage(source) { _refCount = 0; }
@@ -34,11 +36,13 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
   // between then makes the entry look changed (loaded again), never the
   // other way round.
   QORFileStamp stamp;
-  uint64_t digest = 0;
-  if (file.IsEmpty() || !stamp.Capture(file.str())) return nullptr;
-  // A file no reader would take is not read through for its digest either.
-  if (stamp.size < 0 || stamp.size > kQORMaxImageFileBytes || !QORDigestFile(file.str(), digest)) return nullptr;
-  QORPixelImage* pixels = CreateFromFile(file, readOnly, 0);
+  std::vector<unsigned char> bytes;
+  if (file.IsEmpty() || !stamp.Capture(file.str()) ||
+      !QORReadRegularFile(file.str(), static_cast<unsigned long long>(kQORMaxImageFileBytes), bytes))
+    return nullptr;
+  // The digest and the pixels come from the same read.
+  const uint64_t digest = QORDigestBytes(bytes.data(), bytes.size());
+  QORPixelImage* pixels = QORDecodePixelImageBytes(bytes.data(), bytes.size(), file.c_str(), readOnly);
   if (!pixels) return nullptr;
   QORTexturePixelImage* image = nullptr;
   try {

@@ -37,6 +37,11 @@ bool QORDecodeJPEG(const unsigned char* bytes, size_t size, QORDecodedPixels& ou
 bool QORDecodeBMP(const unsigned char* bytes, size_t size, QORDecodedPixels& out);
 bool QORDecodeTGA(const unsigned char* bytes, size_t size, QORDecodedPixels& out);
 
+// The image that bytes read from sourcePath hold, decoded by the kind their
+// leading bytes name (TGA last); null when none decodes them.
+QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size, const char* sourcePath,
+                                        QORReadOnlyState readOnly);
+
 // Hands decoded pixels to QORPixelImage (which lets its readers fill its
 // storage directly).
 class QORPixelImageReaders {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,7 +31,9 @@ struct QORFileStamp {
   bool operator==(const QORFileStamp& other) const = default;
 };
 
-// A digest of a file's bytes (FNV-1a, 64 bits); false when it cannot be read.
+// A digest of bytes (FNV-1a, 64 bits).
+uint64_t QORDigestBytes(const unsigned char* bytes, size_t size);
+// The digest of an image file's bytes; false when it cannot be read as one.
 bool QORDigestFile(const std::string& path, uint64_t& digest);
 
 class QORTextureImageList {
