@@ -73,6 +73,21 @@ void GiveBack(QORTexturePixelImage*& image) {
   image = nullptr;
 }
 
+// Every extraction operation fails for urn and hands nothing out.
+void ExpectNothingExtracted(QORRmaImportServices& services, const std::string& urn) {
+  QORUnicodeString path;
+  EXPECT_EQ(Access::TranslateZephFileFromURN(services, urn.c_str(), path), E_FAIL);
+  EXPECT_TRUE(path.IsEmpty());
+  QORTexturePixelImage* image = nullptr;
+  EXPECT_EQ(Access::TranslateZephImageFromURN(services, urn.c_str(), image), E_FAIL);
+  EXPECT_EQ(image, nullptr);
+  GiveBack(image);
+  QORListValQORUnicodeString urns, paths;
+  urns.Append(urn.c_str());
+  EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
+  EXPECT_EQ(paths.Size(), 0);
+}
+
 // A root folder holding the folder that $QORTemp names ("out"), so that a
 // write beside or above it shows in the root's listing.
 class ExtractionTest : public ::testing::Test {
@@ -320,16 +335,7 @@ TEST_F(ExtractionTest, WithoutAWritableFolderNothingIsWrittenAndNothingIsSet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     qortest::ScopedEnv temp("QORTemp", c.temp);
-    QORUnicodeString path;
-    EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#6", path), E_FAIL);
-    EXPECT_TRUE(path.IsEmpty());
-    QORTexturePixelImage* image = nullptr;
-    EXPECT_EQ(Access::TranslateZephImageFromURN(services, "#6", image), E_FAIL);
-    EXPECT_EQ(image, nullptr);
-    QORListValQORUnicodeString urns, paths;
-    urns.Append("#6");
-    EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
-    EXPECT_EQ(paths.Size(), 0);
+    ExpectNothingExtracted(services, "#6");
   }
   EXPECT_EQ(Listing(_root.path()), (std::set<std::string>{"out", "plain"}));
   EXPECT_TRUE(Listing(_out).empty());
@@ -347,17 +353,7 @@ TEST_F(ExtractionTest, FolderNameThatIsNotUtf8GetsNoFile) {
   fs::create_directory(lookalike);
   qortest::ScopedEnv temp("QORTemp", named.c_str());
 
-  QORUnicodeString path;
-  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#6", path), E_FAIL);
-  EXPECT_TRUE(path.IsEmpty());
-  QORTexturePixelImage* image = nullptr;
-  EXPECT_EQ(Access::TranslateZephImageFromURN(services, "#6", image), E_FAIL);
-  EXPECT_EQ(image, nullptr);
-  GiveBack(image);
-  QORListValQORUnicodeString urns, paths;
-  urns.Append("#6");
-  EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
-  EXPECT_EQ(paths.Size(), 0);
+  ExpectNothingExtracted(services, "#6");
 
   EXPECT_TRUE(Listing(named).empty());
   EXPECT_TRUE(Listing(lookalike).empty());
@@ -414,16 +410,7 @@ TEST_F(ExtractionTest, SymbolicLinkWhereTheFileGoesIsNotFollowed) {
   qortest::WriteFile(target, std::string("keep me"));
   fs::create_symlink(target, Out("tex.png"));
 
-  QORUnicodeString path;
-  EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#6", path), E_FAIL);
-  EXPECT_TRUE(path.IsEmpty());
-  QORTexturePixelImage* image = nullptr;
-  EXPECT_EQ(Access::TranslateZephImageFromURN(services, "#6", image), E_FAIL);
-  EXPECT_EQ(image, nullptr);
-  QORListValQORUnicodeString urns, paths;
-  urns.Append("#6");
-  EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
-  EXPECT_EQ(paths.Size(), 0);
+  ExpectNothingExtracted(services, "#6");
 
   EXPECT_EQ(qortest::ReadFile(target), qortest::ToBytes("keep me"));
   EXPECT_TRUE(fs::is_symlink(Out("tex.png")));
@@ -487,16 +474,7 @@ TEST_F(ExtractionTest, AssociatedFilesThatNameNoPlainEntryArePassedOver) {
   for (int i = 1; i < id; ++i) {
     SCOPED_TRACE(reps[static_cast<size_t>(i - 1)].associatedFile);
     const std::string urn = "#" + std::to_string(i);
-    QORUnicodeString path;
-    EXPECT_EQ(Access::TranslateZephFileFromURN(services, urn.c_str(), path), E_FAIL);
-    EXPECT_TRUE(path.IsEmpty());
-    QORTexturePixelImage* image = nullptr;
-    EXPECT_EQ(Access::TranslateZephImageFromURN(services, urn.c_str(), image), E_FAIL);
-    EXPECT_EQ(image, nullptr);
-    QORListValQORUnicodeString urns, paths;
-    urns.Append(urn.c_str());
-    EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
-    EXPECT_EQ(paths.Size(), 0);
+    ExpectNothingExtracted(services, urn);
   }
   EXPECT_TRUE(Listing(_out).empty());
   ExpectNothingBesideOut();
@@ -530,16 +508,7 @@ TEST_F(ExtractionTest, RepresentationImageEntryMissingMalformedOrWithOtherTags) 
     if (c.xml) entries.push_back(qortest::TextEntry("QORRepImage.zeph", c.xml));
     CurrentArchive archive(entries);
     QORRmaImportServices services;
-    QORUnicodeString path;
-    EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#5", path), E_FAIL);
-    EXPECT_TRUE(path.IsEmpty());
-    QORTexturePixelImage* image = nullptr;
-    EXPECT_EQ(Access::TranslateZephImageFromURN(services, "#5", image), E_FAIL);
-    EXPECT_EQ(image, nullptr);
-    QORListValQORUnicodeString urns, paths;
-    urns.Append("#5");
-    EXPECT_EQ(Access::ProjectShaderImageFiles(services, urns, paths), E_FAIL);
-    EXPECT_EQ(paths.Size(), 0);
+    ExpectNothingExtracted(services, "#5");
   }
   EXPECT_TRUE(Listing(_out).empty());
 }
