@@ -1,10 +1,10 @@
-# Installation: the two libraries, their headers, the resource folder and
-# zephmat, with a CMake package so that a third-party host can
-# find_package(QORRmaImport) and link QORRmaImport::QORPlatform and
-# QORRmaImport::QORRmaImport.
+# Installation: the two libraries, the resource folder and zephmat, with a
+# CMake package so that a third-party host can find_package(QORRmaImport)
+# and link QORRmaImport::QORPlatform and QORRmaImport::QORRmaImport. The
+# public headers are installed by the folders that declare them (see
+# QORPublicHeaders.cmake), one include folder per subsystem.
 include(CMakePackageConfigHelpers)
 
-set(QOR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/QORRmaImport)
 set(QOR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/QORRmaImport)
 
 install(TARGETS QORPlatform QORRmaImport
@@ -13,12 +13,6 @@ install(TARGETS QORPlatform QORRmaImport
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS zephmat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
-file(GLOB QOR_PUBLIC_HEADERS
-  ${PROJECT_SOURCE_DIR}/platform/*/*.h
-  ${PROJECT_SOURCE_DIR}/services/*.h
-  ${PROJECT_SOURCE_DIR}/component/*.h)
-install(FILES ${QOR_PUBLIC_HEADERS} DESTINATION ${QOR_INSTALL_INCLUDEDIR})
 
 install(EXPORT QORRmaImportTargets NAMESPACE QORRmaImport:: DESTINATION ${QOR_INSTALL_CMAKEDIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QORRmaImportConfig.cmake.in

@@ -4,7 +4,7 @@
 #include "QORFillDictionary.h"
 #include "QORICreateInstance.h"
 #include "QORIXMLMeshMaterialStreaming.h"
-#include "QORRmaImportExports.h"
+#include "QORRmaImportEntryPoints.h"
 #include "XMLMeshMaterialUnStream.h"
 #include "XMLMeshMaterialUnStreamFactory.h"
 

@@ -1,7 +1,7 @@
 // The adapter presenting QORICreateInstance on XMLMeshMaterialUnStreamFactory.
 #include <new>
 
-#include "QORRmaImportExports.h"
+#include "QORRmaImportEntryPoints.h"
 #include "QORICreateInstance.h"
 #include "QORRmaImportExport.h"
 #include "QORTieAdapter.h"

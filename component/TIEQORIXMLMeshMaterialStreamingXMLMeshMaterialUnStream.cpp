@@ -1,7 +1,7 @@
 // The adapter presenting QORIXMLMeshMaterialStreaming on XMLMeshMaterialUnStream.
 #include <new>
 
-#include "QORRmaImportExports.h"
+#include "QORRmaImportEntryPoints.h"
 #include "QORIXMLMeshMaterialStreaming.h"
 #include "QORTieAdapter.h"
 #include "XMLMeshMaterialUnStream.h"

@@ -7,7 +7,7 @@
 
 #include "QORFillDictionary.h"
 #include "QORIXMLMeshMaterialStreaming.h"
-#include "QORRmaImportExports.h"
+#include "QORRmaImportEntryPoints.h"
 #include "QORUnicodeString.h"
 
 int main() {

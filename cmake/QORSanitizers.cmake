@@ -1,0 +1,10 @@
+# Sanitizer flags as a target of their own: whatever links QORSanitizers is
+# compiled and linked with them when QOR_SANITIZE is on, and nothing else is.
+# The platform library passes it on to everything that links the platform,
+# so that no program mixes instrumented and plain code by accident.
+add_library(QORSanitizers INTERFACE)
+if(QOR_SANITIZE)
+  target_compile_options(QORSanitizers INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(QORSanitizers INTERFACE -fsanitize=address,undefined)
+endif()
