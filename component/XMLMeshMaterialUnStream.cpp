@@ -1,10 +1,13 @@
 // The mesh-material unstreaming component.
 #include "XMLMeshMaterialUnStream.h"
 
+#include <string>
+
 #include "QORGraphicMaterial.h"
 #include "QORMetaClass.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportTrace.h"
+#include "QORRmaImportWhy.h"
 #include "list.h"
 
 QORMetaClass* XMLMeshMaterialUnStream::_metaObject = nullptr;
@@ -32,6 +35,11 @@ HRESULT XMLMeshMaterialUnStream::UnStreamMaterial(const QORLightXmlElementItf& e
     if (materials.Size() == 1) {
       material = materials[0];
       result = S_OK;
+    } else if (materials.Size() > 1) {
+      QORRmaWhy::Note("several-materials", [&] {
+        return "the element gave " + std::to_string(materials.Size()) +
+               " materials: one is handed out only when it is the only one";
+      });
     }
 
     // The materials stay as the cache holds them; only the multiplicity

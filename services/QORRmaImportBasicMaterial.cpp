@@ -3,10 +3,13 @@
 // the reflected image.
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "QORGraphicMaterial.h"
 #include "QORRmaImportBuilderSupport.h"
 #include "QORRmaImportServices.h"
+#include "QORRmaImportVocabulary.h"
+#include "QORRmaImportWhy.h"
 #include "QORTexturePixelImage.h"
 
 using QORRmaBuilderSupport::FillAlpha;
@@ -39,8 +42,26 @@ HRESULT QORRmaImportServices::BuildBasicMaterial(double ambientCoef, double* amb
                                                  QORGraphicMaterial*& material) {
   if (IsMissing(ambientCoef) || IsMissing(diffuseCoef) || IsMissing(specularCoef) || IsMissing(specularExponent) ||
       IsMissing(transparency) || IsMissing(reflectivity) || IsMissingColor(ambientColor) ||
-      IsMissingColor(diffuseColor) || IsMissingColor(specularColor))
+      IsMissingColor(diffuseColor) || IsMissingColor(specularColor)) {
+    QORRmaWhy::Error("missing-value", [&] {
+      namespace V = QORRmaVocabulary;
+      std::string missing;
+      auto add = [&](bool absent, const char* name) {
+        if (absent) missing += (missing.empty() ? "" : ", ") + std::string(name);
+      };
+      add(IsMissing(ambientCoef), V::AmbientCoef);
+      add(IsMissingColor(ambientColor), V::AmbientColor);
+      add(IsMissing(diffuseCoef), V::DiffuseCoef);
+      add(IsMissingColor(diffuseColor), V::DiffuseColor);
+      add(IsMissing(specularCoef), V::SpecularCoef);
+      add(IsMissingColor(specularColor), V::SpecularColor);
+      add(IsMissing(specularExponent), V::SpecularExponent);
+      add(IsMissing(transparency), V::Transparency);
+      add(IsMissing(reflectivity), V::Reflectivity);
+      return "the rendering feature gives no " + missing + " (needed by every material)";
+    });
     return E_FAIL;
+  }
 
   if (!material) {
     material = new QORGraphicMaterial();

@@ -3,6 +3,7 @@
 // connections, occurrence multiplicities.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "QORGraphicMaterial.h"
 #include "QORLightXmlElementItf.h"
@@ -10,6 +11,7 @@
 #include "QORRmaImportServices.h"
 #include "QORRmaImportTrace.h"
 #include "QORRmaImportVocabulary.h"
+#include "QORRmaImportWhy.h"
 #include "QORZephImportUtilities.h"
 #include "QORZephLightServices.h"
 
@@ -103,7 +105,13 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
                                                list<QORGraphicMaterial>& materials,
                                                list<unsigned int>& multiplicities) {
   QORRmaImportTrace::Print("QORRmaImportServices::UnStreamMaterial() \n");
-  if (!_importManager) return E_FAIL;
+  if (!_importManager) {
+    QORRmaWhy::Error("no-archive", [] { return std::string("no archive is being imported"); });
+    return E_FAIL;
+  }
+  // Diagnostics told before this call are not this element's.
+  const size_t toldBefore = QORDiagnostics::IsEnabled() ? QORDiagnostics::Count() : 0;
+  int connectionNumber = 0;  // 1-based position among the connections
 
   static const unsigned char plainMaterial = 0;
   static const unsigned char placedMaterial = 1;
@@ -112,7 +120,10 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
   QORChildPosition position = element.GetFirstChildPosition();
   while (position != 0 && lastResult == 0) {
     const QORLightXmlElementItf* child = element.GetNextChild(position);
-    if (!child) return E_FAIL;
+    if (!child) {
+      QORRmaWhy::Error("null-child", [] { return std::string("the element handed out a null child"); });
+      return E_FAIL;
+    }
     const QORUnicodeString tag = child->GetTagName();
 
     if (tag == V::MaterialIdTag) {
@@ -123,8 +134,14 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
       lastResult = UnStreamMaterial(referenceId, material, plainMaterial, nullptr);
       if (material) materials.Append(material);
     } else if (tag == V::MatConnectionTag) {
+      ++connectionNumber;
       const ConnectionValues values = ReadConnection(*child);
       if (values.referenceIds.IsEmpty() || values.occurrenceIds.IsEmpty()) {
+        QORRmaWhy::Error("connection-incomplete", [&] {
+          return std::string(V::MatConnectionTag) + " " + std::to_string(connectionNumber) + " names no " +
+                 (values.referenceIds.IsEmpty() ? "material reference" : "occurrence") +
+                 " ids: the children after it are not read";
+        });
         lastResult = E_FAIL;
         continue;
       }
@@ -140,6 +157,19 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
 
       const unsigned int multiplicity = Multiplicity(values.occurrenceIds);
       if (multiplicity == 0) {
+        if (QORDiagnostics::IsEnabled()) {
+          const bool known = QORZephImportUtilities::_OccurenceHashDico.Locate(values.occurrenceIds) != nullptr;
+          QORDiagnostic dropped = QORDiagnosticNote(
+              "connection-dropped",
+              std::string(V::MatConnectionTag) + " " + std::to_string(connectionNumber) + " dropped: occurrence ids " +
+                  QORRmaWhy::Quote(values.occurrenceIds) +
+                  (known ? " have no positive count" : " are not in the occurrence table"),
+              values.occurrenceIds.ToUTF8());
+          dropped.details = {{"connection", std::to_string(connectionNumber)},
+                             {"reference_ids", values.referenceIds.ToUTF8()},
+                             {"occurrence_ids", values.occurrenceIds.ToUTF8()}};
+          QORDiagnostics::Report(std::move(dropped));
+        }
         // The cache's reference keeps the material alive for later requests.
         material->Destroy();
         continue;
@@ -155,6 +185,16 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
   const int materialCount = materials.Size();
   const int multiplicityCount = multiplicities.Size();
   if (materialCount > 0 && (multiplicityCount == materialCount || multiplicityCount == 0)) return S_OK;
+
+  if (materialCount > 0) {
+    QORRmaWhy::Error("mixed-children", [&] {
+      return std::to_string(materialCount - multiplicityCount) + " " + V::MaterialIdTag + " and " +
+             std::to_string(multiplicityCount) + " " + V::MatConnectionTag +
+             " materials: an element gives one kind only";
+    });
+  } else if (!QORDiagnostics::IsEnabled() || QORDiagnostics::Count() == toldBefore) {
+    QORRmaWhy::Error("no-material", [] { return std::string("no child gave a material"); });
+  }
 
   for (int i = 0; i < materialCount; ++i) {
     if (QORGraphicMaterial* material = materials[i]) material->Destroy();

@@ -8,12 +8,14 @@
 // a caller never goes on with a file that is missing, truncated or left
 // over from an earlier import.
 #include <new>
+#include <string>
 
 #include "QORIZephImportManager.h"
 #include "QORLightXmlElementItf.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportTrace.h"
 #include "QORRmaImportVocabulary.h"
+#include "QORRmaImportWhy.h"
 #include "QORRmaURN.h"
 #include "QORSystemServices.h"
 #include "QORTexturePixelImage.h"
@@ -44,11 +46,18 @@ QORUnicodeString TempFolder() {
 // whose "id" equals id as a 32-bit value, in document order. The entry is
 // asked for on every call: the import manager keeps its parsed tree, so
 // asking again is cheap and always answers for the archive being imported.
+// Tells the diagnostics when no element matched.
 template <class Handler>
 void ForEachRepresentationImage(QORIZephImportManager& manager, int id, Handler&& handle) {
   QORLightXmlElementItf* root = nullptr;
   const HRESULT result = manager.GetEntryRootElement(QORUnicodeString(V::RepImageEntry), root);
-  if (FAILED(result) || !root) return;
+  if (FAILED(result) || !root) {
+    QORRmaWhy::Error("image-list-unusable", [&] {
+      return std::string(V::RepImageEntry) + " cannot be used: no image " + std::to_string(id);
+    });
+    return;
+  }
+  int matches = 0;
 
   const QORUnicodeString repImageTag(V::RepImageTag);
   const QORUnicodeString representationTag(V::RepresentationImageTag);
@@ -66,9 +75,16 @@ void ForEachRepresentationImage(QORIZephImportManager& manager, int id, Handler&
       if (!image || image->GetTagName() != representationTag) continue;
       unsigned int imageId = 0;
       image->GetAttributeValue(idAttribute).ConvertToNum(&imageId, "%u");
-      if (imageId == wanted) handle(*image);
+      if (imageId == wanted) {
+        ++matches;
+        handle(*image);
+      }
     }
   }
+  if (matches == 0)
+    QORRmaWhy::Error("image-id-unknown", [&] {
+      return "image id " + std::to_string(id) + " is not in " + V::RepImageEntry;
+    });
 }
 
 // Whether name can only name a file directly inside the temporary folder:
@@ -88,13 +104,24 @@ struct Extraction {
 Extraction Extract(QORIZephImportManager& manager, const QORLightXmlElementItf& element,
                    const QORUnicodeString& folder) {
   Extraction outcome;
+  using QORRmaWhy::Quote;
   const QORUnicodeString name =
       UrnEntryName(element.GetAttributeValue(QORUnicodeString(V::AssociatedFileAttribute)));
-  if (!IsPlainFileName(name)) return outcome;
+  if (!IsPlainFileName(name)) {
+    QORRmaWhy::Error("entry-name-not-plain", [&] {
+      return "image entry name " + Quote(name) +
+             (name.IsEmpty() ? std::string(" is empty") : std::string(" is not a plain file name")) +
+             ": not extracted";
+    });
+    return outcome;
+  }
 
   unsigned char* buffer = nullptr;
   int size = 0;
-  if (FAILED(manager.GetEntryBuffer(name, buffer, size))) return outcome;
+  if (FAILED(manager.GetEntryBuffer(name, buffer, size))) {
+    QORRmaWhy::Error("entry-not-extracted", [&] { return "entry " + Quote(name) + " could not be extracted"; });
+    return outcome;
+  }
 
   if (!folder.IsEmpty() && size >= 0 && (buffer || size == 0)) {
     outcome.path = folder;
@@ -108,6 +135,14 @@ Extraction Extract(QORIZephImportManager& manager, const QORLightXmlElementItf& 
       const bool closed = SUCCEEDED(QORFClose(descriptor));
       outcome.written = wroteAll && closed;
     }
+    if (!outcome.written)
+      QORRmaWhy::Error("extraction-refused", [&] {
+        return "entry " + Quote(name) + " could not be written to " + Quote(outcome.path);
+      });
+  } else if (folder.IsEmpty()) {
+    QORRmaWhy::Error("no-temp-folder", [&] {
+      return std::string(V::TempVariable) + " names no folder: nowhere to extract " + Quote(name);
+    });
   }
 
   // The buffer is ours whatever happened to the file.
@@ -129,7 +164,10 @@ HRESULT QORRmaImportServices::TranslateZephFileFromURN(const QORUnicodeString& u
   QORRmaImportTrace::Print("QORRmaImportServices::TranslateZephFileFromURN\n");
   if (!_importManager) return E_FAIL;
   const int id = UrnId(urn);
-  if (id == 0) return E_FAIL;
+  if (id == 0) {
+    QORRmaWhy::Error("urn-without-id", [&] { return QORRmaWhy::Quote(urn) + " names no image id"; });
+    return E_FAIL;
+  }
 
   bool extracted = false;
   ForEachRepresentationImage(*_importManager, id, [&](const QORLightXmlElementItf& element) {
@@ -145,7 +183,10 @@ HRESULT QORRmaImportServices::TranslateZephImageFromURN(const QORUnicodeString& 
   QORRmaImportTrace::Print("QORRmaImportServices::TranslateZephImageFromURN\n");
   if (!_importManager) return E_FAIL;
   const int id = UrnId(urn);
-  if (id == 0) return E_FAIL;
+  if (id == 0) {
+    QORRmaWhy::Error("urn-without-id", [&] { return QORRmaWhy::Quote(urn) + " names no image id"; });
+    return E_FAIL;
+  }
 
   // The image this call handed out so far, whose reference it owns until it
   // returns; a later match replaces it.
@@ -164,7 +205,12 @@ HRESULT QORRmaImportServices::TranslateZephImageFromURN(const QORUnicodeString& 
     }
     // A file that does not read as an image leaves the earlier image in
     // place.
-    if (!loaded) return;
+    if (!loaded) {
+      QORRmaWhy::Error("image-not-decodable", [&] {
+        return "extracted file " + QORRmaWhy::Quote(outcome.path) + " does not load as an image";
+      });
+      return;
+    }
     GiveBack(obtained);
     obtained = loaded;
     image = loaded;
@@ -180,7 +226,10 @@ HRESULT QORRmaImportServices::ProjectShaderImageFiles(const QORListValQORUnicode
   const QORUnicodeString folder = TempFolder();
   for (int i = 1; i <= urns.Size(); ++i) {
     const int id = UrnId(urns[i]);
-    if (id == 0) continue;
+    if (id == 0) {
+      QORRmaWhy::Error("urn-without-id", [&] { return QORRmaWhy::Quote(urns[i]) + " names no image id"; });
+      continue;
+    }
     ForEachRepresentationImage(*_importManager, id, [&](const QORLightXmlElementItf& element) {
       Extraction outcome = Extract(*_importManager, element, folder);
       if (outcome.written) paths.Append(outcome.path);

@@ -1,12 +1,15 @@
 // The material reference reader: one reference id to one graphic material,
 // answered from the cache or resolved through "QORMaterialRef.zeph", a
 // material domain entry and its rendering features.
+#include <string>
+
 #include "QORGraphicMaterial.h"
 #include "QORIZephImportManager.h"
 #include "QORLightXmlElementItf.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportTrace.h"
 #include "QORRmaImportVocabulary.h"
+#include "QORRmaImportWhy.h"
 #include "QORRmaURN.h"
 
 namespace V = QORRmaVocabulary;
@@ -100,15 +103,27 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
                                                const unsigned char& mappingFlag,
                                                QORMathTransformation* placement) {
   QORRmaImportTrace::Print("QORRmaImportServices::UnStreamMaterial() \n");
-  if (!_importManager) return E_FAIL;
-  if (referenceId.IsEmpty()) return E_FAIL;
+  using QORRmaWhy::Quote;
+  if (!_importManager) {
+    QORRmaWhy::Error("no-archive", [] { return std::string("no archive is being imported"); });
+    return E_FAIL;
+  }
+  if (referenceId.IsEmpty()) {
+    QORRmaWhy::Error("empty-material-id", [] { return std::string("the material id is empty"); });
+    return E_FAIL;
+  }
 
   // The cache compares keys as text, the archive references by number: ids
   // ending in #07 and #7 share a reference but not a cache entry.
   const QORUnicodeString key = UrnReferencePart(referenceId);
   unsigned int referenceNumber = 0;
   key.ConvertToNum(&referenceNumber, "%u");
-  if (referenceNumber == 0) return E_FAIL;
+  if (referenceNumber == 0) {
+    QORRmaWhy::Error("material-id-without-number", [&] {
+      return "material id " + Quote(referenceId) + " names no material reference number";
+    });
+    return E_FAIL;
+  }
 
   // The first build of a key wins until the next idle flush, whatever
   // mapping and placement later requests ask for.
@@ -119,7 +134,14 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
 
   QORLightXmlElementItf* root = nullptr;
   const HRESULT opened = _importManager->GetEntryRootElement(QORUnicodeString(V::MaterialRefEntry), root);
-  if (FAILED(opened) || !HasChildren(root)) return E_FAIL;
+  if (FAILED(opened) || !HasChildren(root)) {
+    QORRmaWhy::Error("material-references-unusable", [&] {
+      return std::string(V::MaterialRefEntry) +
+             (FAILED(opened) ? " cannot be used: no material reference " : " holds no material reference, so none ") +
+             std::to_string(referenceNumber);
+    });
+    return E_FAIL;
+  }
 
   const QORUnicodeString nameAttribute(V::NameAttribute);
   const QORUnicodeString valueAttribute(V::ValueAttribute);
@@ -128,10 +150,15 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
   const QORUnicodeString aliasAttribute(V::AliasAttribute);
 
   HRESULT result = E_FAIL;
+  // How far the search came, to say where it stopped.
+  bool referenceFound = false;
+  bool domainNamed = false;
+  bool featureFound = false;
 
   // Reads one rendering feature into fresh values, builds it and caches what
   // the build leaves behind.
   auto buildFeature = [&](const QORLightXmlElementItf& feature) {
+    featureFound = true;
     FeatureValues values;
     QORChildPosition position = feature.GetFirstChildPosition();
     while (position != 0) {
@@ -237,12 +264,22 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
         unsigned int number = 0;
         child->GetAttributeValue(idAttribute).ConvertToNum(&number, "%u");
         matches = number == referenceNumber;
+        referenceFound = referenceFound || matches;
       } else if (tag == V::MaterialDomainTag && matches) {
+        domainNamed = true;
         const QORUnicodeString entry = UrnEntryName(child->GetAttributeValue(associatedFileAttribute));
         QORLightXmlElementItf* domain = nullptr;
         const HRESULT domainOpened = _importManager->GetEntryRootElement(entry, domain);
-        if (FAILED(domainOpened) || !HasChildren(domain)) continue;
+        if (FAILED(domainOpened) || !HasChildren(domain)) {
+          QORRmaWhy::Error("domain-entry-unusable", [&] {
+            return "material reference " + std::to_string(referenceNumber) + " names domain entry " + Quote(entry) +
+                   (FAILED(domainOpened) ? ", which cannot be used" : ", which is empty");
+          });
+          continue;
+        }
 
+        const bool featuresBefore = featureFound;
+        featureFound = false;
         QORChildPosition featurePosition = domain->GetFirstChildPosition();
         while (featurePosition != 0) {
           QORLightXmlElementItf* feature = domain->GetNextChild(featurePosition);
@@ -250,8 +287,23 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
           if (feature->GetAttributeValue(aliasAttribute) != V::RenderingFeatureAlias) continue;
           buildFeature(*feature);
         }
+        if (!featureFound)
+          QORRmaWhy::Error("no-rendering-feature", [&] {
+            return "domain entry " + Quote(entry) + " has no element with " + V::AliasAttribute + "=\"" +
+                   V::RenderingFeatureAlias + "\"";
+          });
+        featureFound = featureFound || featuresBefore;
       }
     }
+  }
+  if (!referenceFound) {
+    QORRmaWhy::Error("no-material-reference", [&] {
+      return "no material reference " + std::to_string(referenceNumber) + " in " + V::MaterialRefEntry;
+    });
+  } else if (!domainNamed) {
+    QORRmaWhy::Error("no-material-domain", [&] {
+      return "material reference " + std::to_string(referenceNumber) + " has no " + V::MaterialDomainTag;
+    });
   }
   return result;
 }

@@ -1,6 +1,8 @@
 // Textured materials: the basic material with a texture image over it and,
 // when the material is placed, a mapping operator that positions the
 // texture. Also the texture-material translation through the importer.
+#include <string>
+
 #include "QORGraphicMaterial.h"
 #include "QORIZephImportManager.h"
 #include "QORLightXmlElementItf.h"
@@ -8,6 +10,8 @@
 #include "QORPixelImage.h"
 #include "QORRmaImportBuilderSupport.h"
 #include "QORRmaImportServices.h"
+#include "QORRmaImportVocabulary.h"
+#include "QORRmaImportWhy.h"
 #include "QORRmaMappingOperator.h"
 #include "QORTexturePixelImage.h"
 #include "QORZephLightServices.h"
@@ -47,19 +51,39 @@ HRESULT QORRmaImportServices::BuildTexturedMaterial(double ambientCoef, double* 
                                                     int wrappingModeU, int wrappingModeV,
                                                     const QORUnicodeString& textureImageURN,
                                                     QORGraphicMaterial*& material) {
-  if (wrappingModeU == kMissingInt || wrappingModeV == kMissingInt || textureImageURN.GetLengthInChar() == 0)
+  if (wrappingModeU == kMissingInt || wrappingModeV == kMissingInt || textureImageURN.GetLengthInChar() == 0) {
+    QORRmaWhy::Error("missing-value", [&] {
+      namespace V = QORRmaVocabulary;
+      std::string missing;
+      auto add = [&](bool absent, const char* name) {
+        if (absent) missing += (missing.empty() ? "" : ", ") + std::string(name);
+      };
+      add(wrappingModeU == kMissingInt, V::WrappingModeU);
+      add(wrappingModeV == kMissingInt, V::WrappingModeV);
+      add(textureImageURN.GetLengthInChar() == 0, V::TextureImage);
+      return "the rendering feature gives no " + missing + " (needed by a textured material)";
+    });
     return E_FAIL;
+  }
 
   const HRESULT built = BuildBasicMaterial(ambientCoef, ambientColor, diffuseCoef, diffuseColor, specularCoef,
                                            specularColor, specularExponent, transparency, reflectivity,
                                            reflectionImageLink, material);
   if (FAILED(built) || !material) return E_FAIL;
 
-  if (!TakesTexture(reflectivity)) return S_OK;
+  if (!TakesTexture(reflectivity)) {
+    QORRmaWhy::Note("texture-not-shown", [&] {
+      return "reflectivity " + std::to_string(reflectivity) + " is above 0.2: the texture is not applied";
+    });
+    return S_OK;
+  }
 
   QORTexturePixelImage* image = nullptr;
   const HRESULT loaded = TranslateZephImageFromURN(textureImageURN, image);
   if (FAILED(loaded) || !image) {
+    QORRmaWhy::Error("texture-not-loaded", [&] {
+      return "texture image " + QORRmaWhy::Quote(textureImageURN) + " could not be loaded";
+    });
     if (image) image->SubReference();
     material->Destroy();
     material = nullptr;
@@ -86,7 +110,14 @@ HRESULT QORRmaImportServices::BuildTexturedMaterialWithMapping(
     const QORUnicodeString& textureImageURN, int mappingType, int textureFunction, double translationU,
     double translationV, double rotation, double scaleU, double scaleV, int flipU, int flipV,
     QORMathTransformation* placement, QORGraphicMaterial*& material) {
-  if (!placement || mappingType == kMissingInt) return E_FAIL;
+  if (!placement || mappingType == kMissingInt) {
+    QORRmaWhy::Error(placement ? "missing-value" : "no-placement", [&] {
+      return placement ? std::string("the rendering feature gives no ") + QORRmaVocabulary::PreviewType +
+                             " (needed by a placed texture)"
+                       : std::string("no placement for the mapped texture");
+    });
+    return E_FAIL;
+  }
 
   const HRESULT built = BuildTexturedMaterial(ambientCoef, ambientColor, diffuseCoef, diffuseColor, specularCoef,
                                               specularColor, specularExponent, transparency, reflectivity,
@@ -96,7 +127,13 @@ HRESULT QORRmaImportServices::BuildTexturedMaterialWithMapping(
 
   // The untextured material stays with the caller: it is still the best
   // rendering of the feature, only its placement is not applied.
-  if (!TakesTexture(reflectivity)) return E_FAIL;
+  if (!TakesTexture(reflectivity)) {
+    QORRmaWhy::Note("placement-not-applied", [&] {
+      return "reflectivity " + std::to_string(reflectivity) +
+             " is above 0.2: neither texture nor placement applied, the untextured material is kept";
+    });
+    return E_FAIL;
+  }
 
   QORRmaMappingOperator* mappingOperator = new QORRmaMappingOperator(QORMappingCubical);
   if (mappingType >= QORMappingPlanar && mappingType <= QORMappingCubical)

@@ -36,9 +36,13 @@ QORUnicodeString FromPugi(const char* text) { return QORUnicodeString(text ? tex
 }  // namespace
 
 HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
-                                   std::unique_ptr<QORLightXmlDocument>& document) {
+                                   std::unique_ptr<QORLightXmlDocument>& document, std::string* reason) {
   document.reset();
   if (!bytes && size) return E_INVALIDARG;
+  auto fail = [reason](HRESULT result, const std::string& why) {
+    if (reason) *reason = why;
+    return result;
+  };
 
   // Without parse_doctype the DOCTYPE is skipped whole: no DTD is read, no
   // external entity fetched, and a reference to a declared entity stays as
@@ -49,18 +53,20 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
   pugi::xml_document xml;
   const pugi::xml_parse_result parsed = xml.load_buffer(bytes ? bytes : reinterpret_cast<const unsigned char*>(""),
                                                         size, options, pugi::encoding_auto);
-  if (!parsed) return E_FAIL;
+  if (!parsed)
+    return fail(E_FAIL, reason ? std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset)
+                               : std::string());
   // pugixml tolerates several top-level elements; a document has one.
   pugi::xml_node rootNode;
   for (pugi::xml_node node = xml.first_child(); node; node = node.next_sibling()) {
     if (node.type() != pugi::node_element) continue;
-    if (rootNode) return E_FAIL;
+    if (rootNode) return fail(E_FAIL, "more than one root element");
     rootNode = node;
   }
-  if (!rootNode) return E_FAIL;
+  if (!rootNode) return fail(E_FAIL, "no root element");
 
   std::unique_ptr<QORLightXmlDocument> built(new (std::nothrow) QORLightXmlDocument);
-  if (!built) return E_OUTOFMEMORY;
+  if (!built) return fail(E_OUTOFMEMORY, "out of memory");
 
   struct Pending {
     pugi::xml_node node;
@@ -83,7 +89,8 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
       for (pugi::xml_node child = current.node.first_child(); child; child = child.next_sibling()) {
         switch (child.type()) {
           case pugi::node_element: {
-            if (current.depth >= MaxDepth) return E_FAIL;
+            if (current.depth >= MaxDepth)
+              return fail(E_FAIL, "elements nested deeper than " + std::to_string(MaxDepth));
             built->_elements.emplace_back(new QORLightXmlElement);
             QORLightXmlElement* childElement = built->_elements.back().get();
             element._children.push_back(childElement);
@@ -101,7 +108,7 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
       element._text = QORUnicodeString(text);
     }
   } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+    return fail(E_OUTOFMEMORY, "out of memory");
   }
   document = std::move(built);
   return S_OK;

@@ -1,7 +1,9 @@
 // The import manager over any source of entries: exact-name lookup, the
 // entry size bound, the per-entry cache of element trees, buffers handed
 // out with operator new, and images decoded from entries.
+#include <cctype>
 #include <new>
+#include <string>
 
 #include "QORMetaClass.h"
 #include "QORPixelImage.h"
@@ -9,6 +11,43 @@
 #include "detail/QORZephImportManagerImpl.h"
 
 QORZephEntrySource::~QORZephEntrySource() = default;
+
+void QORZephEntrySource::SetReadError(std::string text) {
+  if (QORDiagnostics::IsEnabled()) _readError = std::move(text);
+}
+
+namespace {
+
+std::string Quoted(const QORUnicodeString& name) { return "'" + name.ToUTF8() + "'"; }
+
+// Whether an entry that does not parse was meant as XML: its name says so,
+// or its first character (after a byte order mark and blanks) opens a tag.
+// Images and shader sources are not, and their not parsing is no damage.
+bool LooksLikeXml(const std::string& name, const unsigned char* bytes, size_t size) {
+  auto endsWith = [&](const char* suffix) {
+    const size_t length = std::char_traits<char>::length(suffix);
+    if (name.size() < length) return false;
+    for (size_t i = 0; i < length; ++i)
+      if (std::tolower(static_cast<unsigned char>(name[name.size() - length + i])) != suffix[i]) return false;
+    return true;
+  };
+  if (endsWith(".xml") || endsWith(".zeph")) return true;
+  size_t i = 0;
+  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
+  while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+  return i < size && bytes[i] == '<';
+}
+
+}  // namespace
+
+void QORZephImportManagerImpl::ReportReadFailure(int index, const QORUnicodeString& name) {
+  QORDiagnostics::Report([&] {
+    if (index < 0)
+      return QORDiagnosticError("entry-missing", "no entry " + Quoted(name) + " in the archive", name.ToUTF8());
+    return QORDiagnosticError("entry-unreadable", "entry " + Quoted(name) + " cannot be read", name.ToUTF8(),
+                              _source ? _source->GetReadError() : std::string());
+  });
+}
 
 QORZephImportManagerImpl::QORZephImportManagerImpl(std::unique_ptr<QORZephEntrySource> source)
     : _source(std::move(source)), _limit(static_cast<size_t>(MaxEntrySize)) {
@@ -37,19 +76,41 @@ HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, si
 HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& name, QORLightXmlElementItf*& root) {
   root = nullptr;
   const int index = FindEntry(name);
-  if (index < 0) return E_FAIL;
+  if (index < 0) {
+    ReportReadFailure(index, name);
+    return E_FAIL;
+  }
 
   auto cached = _documents.find(index);
   if (cached == _documents.end()) {
     unsigned char* bytes = nullptr;
     size_t size = 0;
     std::unique_ptr<QORLightXmlDocument> document;
+    const bool diagnose = QORDiagnostics::IsEnabled();
     // A damaged or oversized entry is remembered as unparsable as well: its
     // bytes would not change on a second read.
     if (SUCCEEDED(ReadEntry(index, bytes, size))) {
       ++_parseCount;
-      QORLightXmlDocument::Parse(bytes, size, document);
+      std::string why;
+      QORLightXmlDocument::Parse(bytes, size, document, diagnose ? &why : nullptr);
+      if (!document && diagnose) {
+        try {
+          const std::string text = name.ToUTF8();
+          _documentFailures[index] =
+              LooksLikeXml(text, bytes, size)
+                  ? QORDiagnosticError("entry-not-well-formed", "entry " + Quoted(name) + " is not well-formed XML",
+                                       text, why)
+                  : QORDiagnosticNote("entry-not-xml", "entry " + Quoted(name) + " is not XML", text, why);
+        } catch (const std::bad_alloc&) {
+        }
+      }
       ::operator delete(bytes);
+    } else if (diagnose) {
+      try {
+        _documentFailures[index] = QORDiagnosticError("entry-unreadable", "entry " + Quoted(name) + " cannot be read",
+                                                      name.ToUTF8(), _source ? _source->GetReadError() : "");
+      } catch (const std::bad_alloc&) {
+      }
     }
     try {
       cached = _documents.emplace(index, std::move(document)).first;
@@ -57,7 +118,15 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
       return E_OUTOFMEMORY;
     }
   }
-  if (!cached->second) return E_FAIL;
+  if (!cached->second) {
+    QORDiagnostics::Report([&] {
+      auto failure = _documentFailures.find(index);
+      if (failure != _documentFailures.end()) return failure->second;
+      return QORDiagnosticError("entry-unusable", "entry " + Quoted(name) + " cannot be read or parsed",
+                                name.ToUTF8());
+    });
+    return E_FAIL;
+  }
   root = cached->second->GetRoot();
   return root ? S_OK : E_FAIL;
 }
@@ -67,8 +136,12 @@ HRESULT QORZephImportManagerImpl::GetEntryBuffer(const QORUnicodeString& name, u
   size = 0;
   unsigned char* bytes = nullptr;
   size_t length = 0;
-  const HRESULT result = ReadEntry(FindEntry(name), bytes, length);
-  if (FAILED(result)) return result;
+  const int index = FindEntry(name);
+  const HRESULT result = ReadEntry(index, bytes, length);
+  if (FAILED(result)) {
+    ReportReadFailure(index, name);
+    return result;
+  }
   buffer = bytes;
   size = static_cast<int>(length);  // the bound keeps it within an int
   return S_OK;
@@ -85,11 +158,21 @@ HRESULT QORZephImportManagerImpl::GetTextureObject(const QORUnicodeString& name,
   object = nullptr;
   unsigned char* bytes = nullptr;
   size_t size = 0;
-  const HRESULT result = ReadEntry(FindEntry(name), bytes, size);
-  if (FAILED(result)) return result;
+  const int index = FindEntry(name);
+  const HRESULT result = ReadEntry(index, bytes, size);
+  if (FAILED(result)) {
+    ReportReadFailure(index, name);
+    return result;
+  }
   QORPixelImage* decoded = QORDecodePixelImage(bytes, static_cast<long long>(size));
   ::operator delete(bytes);
-  if (!decoded) return E_FAIL;
+  if (!decoded) {
+    QORDiagnostics::Report([&] {
+      return QORDiagnosticError("entry-not-image", "entry " + Quoted(name) + " does not decode as an image",
+                                name.ToUTF8());
+    });
+    return E_FAIL;
+  }
   QORTexturePixelImage* texture = nullptr;
   try {
     texture = new QORTexturePixelImage(*decoded);  // copies the pixels: may run out of memory

@@ -1,6 +1,7 @@
 // Archives whose entries the host already holds in memory.
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "QORZephArchive.h"
 #include "detail/QORZephImportManagerImpl.h"
@@ -20,11 +21,18 @@ public:
   HRESULT Read(int index, size_t limit, unsigned char*& bytes, size_t& size) override {
     bytes = nullptr;
     size = 0;
+    ClearReadError();
     if (index < 0 || index >= GetCount()) return E_FAIL;
     const std::vector<unsigned char>& source = _entries[static_cast<size_t>(index)].bytes;
-    if (source.size() > limit) return E_FAIL;
+    if (source.size() > limit) {
+      SetReadError(std::to_string(source.size()) + " bytes, more than the limit of " + std::to_string(limit));
+      return E_FAIL;
+    }
     unsigned char* buffer = static_cast<unsigned char*>(::operator new(std::max<size_t>(1, source.size()), std::nothrow));
-    if (!buffer) return E_OUTOFMEMORY;
+    if (!buffer) {
+      SetReadError("out of memory");
+      return E_OUTOFMEMORY;
+    }
     std::copy(source.begin(), source.end(), buffer);
     bytes = buffer;
     size = source.size();

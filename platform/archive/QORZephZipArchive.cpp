@@ -39,24 +39,35 @@ public:
   HRESULT Read(int index, size_t limit, unsigned char*& bytes, size_t& size) override {
     bytes = nullptr;
     size = 0;
+    ClearReadError();
     if (index < 0 || index >= GetCount()) return E_FAIL;
     const zip_uint64_t zipIndex = _entries[static_cast<size_t>(index)].index;
 
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(_archive, zipIndex, 0, &stat) != 0) return E_FAIL;
+    if (zip_stat_index(_archive, zipIndex, 0, &stat) != 0) {
+      SetReadError(zip_strerror(_archive));
+      return E_FAIL;
+    }
     const bool sized = (stat.valid & ZIP_STAT_SIZE) != 0;
-    if (sized && stat.size > limit) return E_FAIL;
+    if (sized && stat.size > limit) {
+      SetReadError(std::to_string(stat.size) + " bytes, more than the limit of " + std::to_string(limit));
+      return E_FAIL;
+    }
     // The declared size only caps the buffer; the bytes that really arrive
     // decide, and one more than declared is a damaged entry.
     const size_t cap = sized ? static_cast<size_t>(stat.size) : limit;
 
     zip_file_t* file = zip_fopen_index(_archive, zipIndex, 0);
-    if (!file) return E_FAIL;
+    if (!file) {
+      SetReadError(zip_strerror(_archive));
+      return E_FAIL;
+    }
     size_t capacity = std::max<size_t>(1, std::min<size_t>(cap, 64 * 1024));
     unsigned char* buffer = static_cast<unsigned char*>(::operator new(capacity, std::nothrow));
     size_t length = 0;
     bool ok = buffer != nullptr;
+    if (!ok) SetReadError("out of memory");
     while (ok) {
       if (length == capacity) {
         if (capacity >= cap) {
@@ -65,11 +76,14 @@ public:
           unsigned char extra;
           const zip_int64_t more = zip_fread(file, &extra, 1);
           ok = more == 0;
+          if (more > 0) SetReadError("more data than the " + std::to_string(cap) + " bytes declared");
+          if (more < 0) SetReadError(zip_file_strerror(file));
           break;
         }
         const size_t grown = std::min(cap, capacity * 2);
         unsigned char* larger = static_cast<unsigned char*>(::operator new(grown, std::nothrow));
         if (!larger) {
+          SetReadError("out of memory");
           ok = false;
           break;
         }
@@ -80,6 +94,7 @@ public:
       }
       const zip_int64_t read = zip_fread(file, buffer + length, capacity - length);
       if (read < 0) {  // a read error or a CRC mismatch
+        SetReadError(zip_file_strerror(file));
         ok = false;
       } else if (read == 0) {
         break;
@@ -88,7 +103,10 @@ public:
       }
     }
     zip_fclose(file);
-    if (ok && sized && length != stat.size) ok = false;
+    if (ok && sized && length != stat.size) {
+      SetReadError(std::to_string(length) + " bytes where " + std::to_string(stat.size) + " were declared");
+      ok = false;
+    }
     if (!ok) {
       ::operator delete(buffer);
       return E_FAIL;

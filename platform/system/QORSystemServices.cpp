@@ -12,6 +12,8 @@
 #include <new>
 #include <string>
 
+#include "QORDiagnostics.h"
+
 namespace {
 
 // A path as the system sees it, or false when it holds a NUL character and
@@ -77,12 +79,32 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
   do {
     fd = ::open(text.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return E_FAIL;
+  if (fd < 0) {
+    const int error = errno;
+    QORDiagnostics::Report([&] {
+      // O_NOFOLLOW answers a symbolic link with ELOOP: say what it is.
+      const std::string cause = writing && error == ELOOP ? "a symbolic link is at that name" : QORErrnoText(error);
+      return QORDiagnosticError("file-open", std::string("cannot open '") + text + "' for " +
+                                                 (writing ? "writing" : "reading"), text, cause);
+    });
+    return E_FAIL;
+  }
   if (writing) {
     struct stat info {};
     const bool truncate = (flags & O_APPEND) == 0;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
-        (truncate && ::ftruncate(fd, 0) != 0)) {
+    const bool statted = ::fstat(fd, &info) == 0;
+    const int statError = errno;
+    if (!statted || !S_ISREG(info.st_mode) || info.st_nlink != 1 || (truncate && ::ftruncate(fd, 0) != 0)) {
+      const int error = errno;
+      QORDiagnostics::Report([&] {
+        std::string cause;
+        if (!statted) cause = QORErrnoText(statError);
+        else if (!S_ISREG(info.st_mode)) cause = "not a regular file";
+        else if (info.st_nlink != 1)
+          cause = "a hard link: the file has " + std::to_string(info.st_nlink) + " names";
+        else cause = QORErrnoText(error);
+        return QORDiagnosticError("file-open", "cannot open '" + text + "' for writing", text, cause);
+      });
       ::close(fd);
       return E_FAIL;
     }
@@ -101,9 +123,14 @@ HRESULT QORFWrite(int descriptor, const void* buffer, int size, int& written) {
     const ssize_t n = ::write(descriptor, bytes + written, static_cast<size_t>(size - written));
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
+      QORDiagnostics::Report([&] { return QORDiagnosticError("file-write", "writing a file failed", "", QORErrnoText(error)); });
       return E_FAIL;
     }
-    if (n == 0) return E_FAIL;
+    if (n == 0) {
+      QORDiagnostics::Report([] { return QORDiagnosticError("file-write", "writing a file failed", "", "nothing written"); });
+      return E_FAIL;
+    }
     written += static_cast<int>(n);
   }
   return S_OK;
@@ -129,6 +156,10 @@ HRESULT QORFClose(int descriptor) {
   if (descriptor < 0) return E_FAIL;
   // On Linux the descriptor is released even when close is interrupted, so
   // EINTR is not a failure and must not be retried.
-  if (::close(descriptor) != 0 && errno != EINTR) return E_FAIL;
+  if (::close(descriptor) != 0 && errno != EINTR) {
+    const int error = errno;
+    QORDiagnostics::Report([&] { return QORDiagnosticError("file-close", "closing a written file failed", "", QORErrnoText(error)); });
+    return E_FAIL;
+  }
   return S_OK;
 }

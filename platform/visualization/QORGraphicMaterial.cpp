@@ -3,9 +3,11 @@
 // kept equal to it so that GetRefCount tells the same story.
 #include "QORGraphicMaterial.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
+#include "QORDiagnostics.h"
 #include "QORMappingOperator.h"
 #include "QORMetaClass.h"
 #include "QORTexturePixelImage.h"
@@ -170,8 +172,22 @@ QORIShader* QORGraphicMaterial::GenerateShader() {
   _shader = nullptr;
 
   std::string source;
-  if (!_shaderFileNameSet || !ReadShaderFile(_shaderFileName.str(), source)) return nullptr;
+  errno = 0;
+  if (!_shaderFileNameSet || !ReadShaderFile(_shaderFileName.str(), source)) {
+    const int error = errno;
+    QORDiagnostics::Report([&] {
+      const std::string name = _shaderFileNameSet ? _shaderFileName.str() : std::string();
+      return QORDiagnosticError("shader-unreadable", "shader file '" + name + "' cannot be read", name,
+                                error ? QORErrnoText(error) : std::string("missing, not a regular file or too large"));
+    });
+    return nullptr;
+  }
   _shader = QORIShader::FromSource(_shaderFileName.str(), source);
+  if (!_shader)
+    QORDiagnostics::Report([&] {
+      return QORDiagnosticError("shader-not-generated", "no shader from '" + _shaderFileName.str() + "'",
+                                _shaderFileName.str());
+    });
   return _shader;
 }
 

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "QORDiagnostics.h"
 #include "detail/QORPixelImageDecoders.h"
 
 namespace {
@@ -20,6 +22,7 @@ constexpr int kMaxScans = 256;
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  QORDecodedPixels* out = nullptr;  // where libjpeg's words for a failure go
 };
 
 // Everything the decoding touches lives here, outside the frame that calls
@@ -35,6 +38,11 @@ struct JpegContext {
 
 [[noreturn]] void ErrorExit(j_common_ptr info) {
   auto* error = reinterpret_cast<ErrorManager*>(info->err);
+  if (QORDiagnostics::IsEnabled() && error->out) {
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    error->out->error = std::string("libjpeg: ") + text;
+  }
   std::longjmp(error->jump, 1);
 }
 
@@ -107,6 +115,7 @@ bool QORDecodeJPEG(const unsigned char* bytes, size_t size, QORDecodedPixels& ou
   context->bytes = bytes;
   context->size = size;
   context->out = &out;
+  context->error.out = &out;
   context->info.err = jpeg_std_error(&context->error.base);
   context->error.base.error_exit = ErrorExit;
   context->error.base.emit_message = EmitMessage;

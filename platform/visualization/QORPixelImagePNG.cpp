@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+
+#include "QORDiagnostics.h"
 
 #include "detail/QORPixelImageDecoders.h"
 
@@ -14,6 +17,7 @@ bool QORDecodePNG(const unsigned char* bytes, size_t size, QORDecodedPixels& out
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes, size)) {
+    if (QORDiagnostics::IsEnabled()) out.error = std::string("libpng: ") + image.message;
     png_image_free(&image);
     return false;
   }
@@ -28,6 +32,8 @@ bool QORDecodePNG(const unsigned char* bytes, size_t size, QORDecodedPixels& out
 
   // The header's dimensions are checked before any pixel storage exists.
   if (!QORPixelBoundsAllow(image.width, image.height, QORBytesPerPixel(format))) {
+    if (QORDiagnostics::IsEnabled())
+      out.error = std::to_string(image.width) + "x" + std::to_string(image.height) + " is beyond the image bounds";
     png_image_free(&image);
     return false;
   }
@@ -44,6 +50,7 @@ bool QORDecodePNG(const unsigned char* bytes, size_t size, QORDecodedPixels& out
   }
   if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
     // finish_read frees the image's state itself, also on failure.
+    if (QORDiagnostics::IsEnabled()) out.error = std::string("libpng: ") + image.message;
     png_image_free(&image);
     out.pixels.clear();
     return false;

@@ -3,10 +3,12 @@
 // last.
 
 #include <cstring>
+#include <string>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "QORDiagnostics.h"
 #include "QORPixelImage.h"
 #include "detail/QORPixelImageDecoders.h"
 #include "detail/QORRegularFile.h"
@@ -30,10 +32,42 @@ bool DecodeKind(QORImageKind kind, const unsigned char* bytes, size_t size, QORD
   }
 }
 
+const char* KindName(QORImageKind kind) {
+  switch (kind) {
+    case QORImageKind::PNG: return "PNG";
+    case QORImageKind::JPEG: return "JPEG";
+    case QORImageKind::BMP: return "BMP";
+    default: return "TGA";
+  }
+}
+
+// Tells the diagnostics that the file at sourcePath (empty for bytes that
+// come from no file) holds no image it could decode, and why.
+void ReportUndecodable(const char* sourcePath, QORImageKind kind, const std::string& error) {
+  QORDiagnostics::Report([&] {
+    const std::string path = sourcePath ? sourcePath : "";
+    std::string cause = error;
+    if (cause.empty())
+      cause = kind == QORImageKind::Unknown ? "neither PNG, JPEG, BMP nor a valid TGA image"
+                                            : std::string("damaged or unsupported ") + KindName(kind) + " data";
+    return QORDiagnosticError("image-undecodable",
+                              path.empty() ? std::string("the data is not a decodable image")
+                                           : "'" + path + "' is not a decodable image",
+                              path, cause);
+  });
+}
+
 QORPixelImage* DecodeAny(const unsigned char* bytes, size_t size, const char* sourcePath, QORReadOnlyState readOnly) {
-  if (!bytes || size == 0) return nullptr;
+  if (!bytes || size == 0) {
+    ReportUndecodable(sourcePath, QORImageKind::Unknown, "empty");
+    return nullptr;
+  }
   QORDecodedPixels decoded;
-  if (!DecodeKind(QORSniffImageKind(bytes, size), bytes, size, decoded)) return nullptr;
+  const QORImageKind kind = QORSniffImageKind(bytes, size);
+  if (!DecodeKind(kind, bytes, size, decoded)) {
+    ReportUndecodable(sourcePath, kind, decoded.error);
+    return nullptr;
+  }
   return QORPixelImageReaders::Adopt(std::move(decoded), sourcePath, readOnly);
 }
 

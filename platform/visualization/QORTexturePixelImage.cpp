@@ -3,9 +3,12 @@
 // texture image's count, which starts at 0.
 #include "QORTexturePixelImage.h"
 
+#include <cerrno>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "QORDiagnostics.h"
 #include "QORMetaClass.h"
 #include "detail/QORPixelImageDecoders.h"
 #include "detail/QORRegularFile.h"
@@ -37,9 +40,17 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
   // other way round.
   QORFileStamp stamp;
   std::vector<unsigned char> bytes;
+  errno = 0;
   if (file.IsEmpty() || !stamp.Capture(file.str()) ||
-      !QORReadRegularFile(file.str(), static_cast<unsigned long long>(kQORMaxImageFileBytes), bytes))
+      !QORReadRegularFile(file.str(), static_cast<unsigned long long>(kQORMaxImageFileBytes), bytes)) {
+    const int error = errno;
+    QORDiagnostics::Report([&] {
+      const std::string name = file.IsEmpty() ? std::string(path.str()) : std::string(file.str());
+      return QORDiagnosticError("image-unreadable", "image file '" + name + "' cannot be read", name,
+                                error ? QORErrnoText(error) : std::string("missing, not a regular file or too large"));
+    });
     return nullptr;
+  }
   // The digest and the pixels come from the same read.
   const uint64_t digest = QORDigestBytes(bytes.data(), bytes.size());
   QORPixelImage* pixels = QORDecodePixelImageBytes(bytes.data(), bytes.size(), file.c_str(), readOnly);

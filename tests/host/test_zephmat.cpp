@@ -260,7 +260,7 @@ TEST_F(ZephmatTest, TableIsTheDefault) {
   HostRun run = Zephmat({QOR_SAMPLE_ARCHIVE});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.out.find("/Representation/Face[1]/MaterialApplication"), std::string::npos);
-  EXPECT_NE(run.out.find("elements: 5, materials: 4, failures: 1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("elements: 5, failures: 1, materials handed out: 4, held only by the cache: 0"), std::string::npos) << run.out;
 }
 
 // The reader joins the texts of a relation's "id" elements with a blank

@@ -1,13 +1,11 @@
 #include "ZephmatImport.h"
 
-#include <cstdint>
 #include <map>
 #include <utility>
 
 #include "QORIXMLMeshMaterialStreaming.h"
 #include "QORIZephImportManager.h"
 #include "QORLightXmlElementItf.h"
-#include "QORZephImportUtilities.h"
 
 namespace {
 
@@ -30,56 +28,17 @@ bool IsMaterialBearing(Element& element) {
   return false;
 }
 
-// The reference and occurrence ids a connection names, read as the reader
-// reads them, so that the report can tell which connections were dropped.
-std::pair<std::string, std::string> ConnectionIds(Element& connection) {
-  std::string referenceIds, occurrenceIds;
-  for (Element* relation : Children(connection)) {
-    if (!Is(*relation, "PLMRelation")) continue;
-    std::string role, ids;
-    int idCount = 0;
-    for (Element* part : Children(*relation)) {
-      if (Is(*part, "C_Role")) role = part->GetTextValue().ToUTF8();
-      if (!Is(*part, "Ids")) continue;
-      // The reader separates every further "id" by a blank, also after an
-      // empty one: the key must be built the same way to be looked up.
-      for (Element* id : Children(*part)) {
-        if (!Is(*id, "id")) continue;
-        if (idCount++ > 0) ids += ' ';
-        ids += id->GetTextValue().ToUTF8();
-      }
-    }
-    if (role.empty() || ids.empty()) continue;
-    if (role == "QORMaterialToReferenceLink") referenceIds = ids;
-    if (role == "QORMaterialDressByLink" || role == "QORMaterialMadeOfLink") occurrenceIds = ids;
-  }
-  return {referenceIds, occurrenceIds};
-}
-
-bool HasMultiplicity(const std::string& occurrenceIds) {
-  if (occurrenceIds == "1") return true;
-  const void* item = QORZephImportUtilities::_OccurenceHashDico.Locate(QORUnicodeString(occurrenceIds));
-  return item && *static_cast<const int32_t*>(item) > 0;
-}
-
-void NoteDroppedConnections(const std::string& entry, const std::string& path, Element& element,
-                            ZephmatImportResult& result) {
-  // Positions count connections only, and appear only where the tag
-  // repeats, as in the element paths.
-  const std::vector<Element*> children = Children(element);
+// The connections the reader dropped, as its diagnostics name them by
+// their position among the element's connections; the step carries an
+// index only where the tag repeats, as in the element paths.
+void NoteDroppedConnections(const ZephmatElementResult& element, Element& source, ZephmatImportResult& result) {
   int connections = 0;
-  for (Element* child : children) connections += Is(*child, "QORMatConnection") ? 1 : 0;
-  int position = 0;
-  for (Element* child : children) {
-    if (!Is(*child, "QORMatConnection")) continue;
-    ++position;
-    auto [referenceIds, occurrenceIds] = ConnectionIds(*child);
-    // An incomplete connection ends the reader's walk: nothing after it is
-    // read, so nothing after it can have been dropped.
-    if (referenceIds.empty() || occurrenceIds.empty()) return;
-    if (HasMultiplicity(occurrenceIds)) continue;
-    const std::string step = connections > 1 ? "[" + std::to_string(position) + "]" : "";
-    result.dropped.push_back({entry, path + "/QORMatConnection" + step, referenceIds, occurrenceIds});
+  for (Element* child : Children(source)) connections += Is(*child, "QORMatConnection") ? 1 : 0;
+  for (const QORDiagnostic& reason : element.reasons) {
+    if (reason.rule != "connection-dropped") continue;
+    const std::string step = connections > 1 ? "[" + reason.Detail("connection") + "]" : "";
+    result.dropped.push_back({element.entry, element.path + "/QORMatConnection" + step,
+                              reason.Detail("reference_ids"), reason.Detail("occurrence_ids")});
   }
 }
 
@@ -98,9 +57,11 @@ void ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStr
     stack.pop_back();
 
     if (IsMaterialBearing(*current.element)) {
-      ZephmatElementResult element{entry, current.path, current.element->GetTagName().ToUTF8(), S_OK, nullptr};
+      ZephmatElementResult element{entry, current.path, current.element->GetTagName().ToUTF8(), S_OK, nullptr, {}};
+      QORDiagnostics::Take();  // what came before is not this element's
       element.result = streaming.UnStreamMaterial(*current.element, element.material);
-      NoteDroppedConnections(entry, current.path, *current.element, result);
+      element.reasons = QORDiagnostics::Take();
+      NoteDroppedConnections(element, *current.element, result);
       result.elements.push_back(std::move(element));
     }
 
@@ -122,12 +83,46 @@ void ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStr
 
 void ImportArchive(QORIZephImportManager& manager, QORIXMLMeshMaterialStreaming& streaming,
                    ZephmatImportResult& result) {
+  QORDiagnostics::SetEnabled(true);
   const int count = manager.GetEntryCount();
+  result.entries = count;
+
+  // Every entry is read first, so that a damaged one is named whoever asks
+  // for it first.
+  std::vector<bool> isXml(static_cast<size_t>(count), false);
   for (int i = 0; i < count; ++i) {
     const QORUnicodeString name = manager.GetEntryName(i);
+    QORDiagnostics::Take();
     QORLightXmlElementItf* root = nullptr;
-    if (manager.GetEntryRootElement(name, root) < 0 || !root) continue;  // not an XML entry
+    if (manager.GetEntryRootElement(name, root) >= 0 && root) {
+      isXml[static_cast<size_t>(i)] = true;
+      continue;
+    }
+    // Every entry is read whole (and checked against its CRC) here; an entry
+    // that reads but is no XML at all (an image, a shader) is no damage.
+    for (const QORDiagnostic& reason : QORDiagnostics::Take())
+      if (reason.severity == QORDiagnostic::Error)
+        result.damagedEntries.push_back({name.ToUTF8(), reason.rule, reason.message, reason.cause});
+  }
+  // The tree is asked for again: the manager answers from what it keeps,
+  // and a tree is only ever used while it is the manager's answer.
+  for (int i = 0; i < count; ++i) {
+    if (!isXml[static_cast<size_t>(i)]) continue;
+    const QORUnicodeString name = manager.GetEntryName(i);
+    QORLightXmlElementItf* root = nullptr;
+    if (manager.GetEntryRootElement(name, root) < 0 || !root) continue;
     ++result.xmlEntries;
     ImportEntry(name.ToUTF8(), *root, streaming, result);
   }
+  QORDiagnostics::Take();
+}
+
+std::string ReasonText(const std::vector<QORDiagnostic>& reasons) {
+  std::string text;
+  for (const QORDiagnostic& reason : reasons) {
+    if (!text.empty()) text += "; ";
+    text += reason.message;
+    if (!reason.cause.empty()) text += " (" + reason.cause + ")";
+  }
+  return text;
 }

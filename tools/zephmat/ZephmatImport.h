@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "QORDiagnostics.h"
 #include "QORResult.h"
 
 class QORGraphicMaterial;
@@ -19,9 +20,13 @@ struct ZephmatElementResult {
   std::string tag;
   HRESULT result = S_OK;
   QORGraphicMaterial* material = nullptr;
+  // What the library said while importing the element: why it failed, or
+  // notes on a success.
+  std::vector<QORDiagnostic> reasons;
 };
 
-// A connection whose occurrence has no multiplicity: its material is dropped.
+// A connection whose occurrence has no multiplicity: its material is
+// dropped. Taken from the reader's own diagnostics.
 struct ZephmatDroppedConnection {
   std::string entry;
   std::string path;  // of the connection element
@@ -29,11 +34,26 @@ struct ZephmatDroppedConnection {
   std::string occurrenceIds;
 };
 
+// An entry that could not be read (damaged) or, meant as XML, not parsed.
+struct ZephmatEntryProblem {
+  std::string entry;
+  std::string rule;
+  std::string message;
+  std::string cause;
+};
+
 struct ZephmatImportResult {
   std::vector<ZephmatElementResult> elements;
   std::vector<ZephmatDroppedConnection> dropped;
+  std::vector<ZephmatEntryProblem> damagedEntries;
+  int entries = 0;
   int xmlEntries = 0;
 };
 
+// Reads every entry once, noting those that cannot be read or parsed; then
+// imports the elements. Turns the platform's diagnostics on for good.
 void ImportArchive(QORIZephImportManager& manager, QORIXMLMeshMaterialStreaming& streaming,
                    ZephmatImportResult& result);
+
+// The reasons as one line of text ("; " between them), causes in brackets.
+std::string ReasonText(const std::vector<QORDiagnostic>& reasons);

@@ -1,13 +1,13 @@
+// zephmat's command line, parsed with CLI11.
 #include "ZephmatOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <iostream>
 
-int ParseZephmatOptions(int argc, char** argv, ZephmatOptions& options) {
-  CLI::App app{"zephmat: imports the rendering materials of a Zeph archive and reports what they hold", "zephmat"};
-  app.set_version_flag("--version", std::string("zephmat ") + ZEPHMAT_VERSION);
-  app.add_option("ARCHIVE", options.archive, "the Zeph archive (a zip file) to import")->required();
-  app.add_option("--json", options.jsonFile, "write the whole report as JSON to FILE ('-' for standard output)")
-      ->type_name("FILE");
+namespace {
+
+// The options every command shares.
+void AddImportOptions(CLI::App& app, ZephmatOptions& options) {
   app.add_option("--extract-dir", options.extractDir,
                  "extract image and shader files into DIR and keep them (sets QORTemp)")
       ->type_name("DIR");
@@ -16,11 +16,40 @@ int ParseZephmatOptions(int argc, char** argv, ZephmatOptions& options) {
                  "occurrence multiplicities: lines of occurrence ids, a tab, a count")
       ->type_name("FILE");
   app.add_flag("--trace", options.trace, "turn the QORRmaImport trace channel on (to standard error)");
+  app.add_flag("--strict", options.strict, "exit with 3 when some element gave no material");
+}
+
+}  // namespace
+
+int ParseZephmatOptions(int argc, char** argv, ZephmatOptions& options) {
+  CLI::App app{"zephmat: imports the rendering materials of a Zeph archive and reports what they hold.\n"
+               "Exit status: 0 the archive was read in full, 1 unusable input (a damaged entry, an output\n"
+               "or extraction folder that cannot be written, the plug-in not found), 2 bad usage,\n"
+               "3 with --strict when some element gave no material.",
+               "zephmat"};
+  app.set_version_flag("--version", std::string("zephmat ") + ZEPHMAT_VERSION);
+  app.add_option("ARCHIVE", options.archive, "the Zeph archive (a zip file) to import");
+  app.add_option("--json", options.jsonFile, "write the whole report as JSON to FILE ('-' for standard output)")
+      ->type_name("FILE");
+  AddImportOptions(app, options);
+
+  CLI::App* show = app.add_subcommand("show", "show what every material holds, and why failing elements failed");
+  show->add_option("ARCHIVE", options.archive, "the Zeph archive (a zip file) to import")->required();
+  show->add_option("KEY", options.keys, "show only the materials of these cache keys (reference numbers)");
+  AddImportOptions(*show, options);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? 0 : 2;
+  }
+  if (show->parsed()) options.command = "show";
+  // An archive named "" is a usage fault, not a file that cannot be read.
+  if (options.archive.empty()) {
+    std::cerr << "zephmat: no archive given (an empty name names no file)\n"
+              << "Run with --help for more information.\n";
+    return 2;
   }
   return -1;
 }

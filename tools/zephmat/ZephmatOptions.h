@@ -2,14 +2,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct ZephmatOptions {
+  std::string command;  // "" imports and reports; "show" shows the materials
   std::string archive;
+  std::vector<std::string> keys;  // show: the material keys to show (none: all)
   std::string jsonFile;  // empty: print the table; "-": JSON to standard output
   std::string extractDir;
   std::string settingsDir;
   std::string occurrencesFile;
   bool trace = false;
+  bool strict = false;  // exit 3 when some element gave no material
 };
 
 // Parses argv. Returns -1 when the import is to run, else the exit code

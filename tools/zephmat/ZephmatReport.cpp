@@ -17,8 +17,22 @@ std::string ResultText(HRESULT result) {
   return text;
 }
 
+json ReasonJson(const QORDiagnostic& reason) {
+  json item = {{"severity", reason.severity == QORDiagnostic::Error ? "error" : "note"},
+               {"rule", reason.rule},
+               {"message", reason.message}};
+  if (!reason.subject.empty()) item["subject"] = reason.subject;
+  if (!reason.cause.empty()) item["cause"] = reason.cause;
+  return item;
+}
+
 ZephmatReport::ZephmatReport(const ZephmatReportInput& input)
-    : _archive(input.archive), _elements(input.import->elements), _dropped(input.import->dropped) {
+    : _archive(input.archive),
+      _elements(input.import->elements),
+      _dropped(input.import->dropped),
+      _damaged(input.import->damagedEntries),
+      _entries(input.import->entries),
+      _xmlEntries(input.import->xmlEntries) {
   std::map<const QORGraphicMaterial*, std::string> ids;
   std::map<const QORGraphicMaterial*, std::string> keys;
   std::vector<const QORGraphicMaterial*> order;
@@ -32,6 +46,7 @@ ZephmatReport::ZephmatReport(const ZephmatReportInput& input)
   };
 
   for (const auto& element : _elements) _elementMaterialIds.push_back(element.material ? idOf(element.material) : "");
+  _handedOut = static_cast<int>(order.size());
 
   if (input.cacheKeys && input.cacheMaterials) {
     for (int i = 1; i <= input.cacheMaterials->Size(); ++i) {
@@ -51,15 +66,30 @@ ZephmatReport::ZephmatReport(const ZephmatReportInput& input)
   }
 }
 
+int ZephmatReport::FailedElements() const {
+  int failures = 0;
+  for (const auto& element : _elements) failures += element.result < 0 ? 1 : 0;
+  return failures;
+}
+
 json ZephmatReport::ToJson() const {
   json elements = json::array();
   for (size_t i = 0; i < _elements.size(); ++i) {
     const auto& element = _elements[i];
+    json reasons = json::array();
+    for (const QORDiagnostic& reason : element.reasons) reasons.push_back(ReasonJson(reason));
     elements.push_back({{"entry", element.entry},
                         {"path", element.path},
                         {"tag", element.tag},
                         {"result", ResultText(element.result)},
-                        {"material", _elementMaterialIds[i].empty() ? json(nullptr) : json(_elementMaterialIds[i])}});
+                        {"material", _elementMaterialIds[i].empty() ? json(nullptr) : json(_elementMaterialIds[i])},
+                        {"reasons", reasons}});
+  }
+  json damaged = json::array();
+  for (const auto& problem : _damaged) {
+    json item = {{"entry", problem.entry}, {"rule", problem.rule}, {"message", problem.message}};
+    if (!problem.cause.empty()) item["cause"] = problem.cause;
+    damaged.push_back(item);
   }
   json dropped = json::array();
   for (const auto& connection : _dropped)
@@ -67,9 +97,27 @@ json ZephmatReport::ToJson() const {
                        {"path", connection.path},
                        {"reference_ids", connection.referenceIds},
                        {"occurrence_ids", connection.occurrenceIds}});
-  return {{"archive", _archive},   {"elements", elements},   {"materials", _materials},
-          {"cache", _cache},       {"dropped", dropped},     {"extracted", _extracted},
-          {"freed_by_idle_flush", _freedByFlush}};
+  const json summary = {{"entries", _entries},
+                        {"xml_entries", _xmlEntries},
+                        {"damaged_entries", _damaged.size()},
+                        {"elements", _elements.size()},
+                        {"failures", FailedElements()},
+                        {"materials_handed_out", HandedOutMaterials()},
+                        {"materials_cache_only", CacheOnlyMaterials()},
+                        {"files_extracted", _extracted.size()}};
+  return {{"schema_version", ZephmatReportSchemaVersion},
+          {"tool", {{"name", "zephmat"}, {"version", ZEPHMAT_VERSION}}},
+          {"archive", _archive},
+          {"read_in_full", ArchiveReadInFull()},
+          {"damaged_entries", damaged},
+          {"elements", elements},
+          {"materials", _materials},
+          {"cache", _cache},
+          {"dropped", dropped},
+          {"extracted", _extracted},
+          {"freed_by_idle_flush", _freedByFlush},
+          {"warnings", _warnings},
+          {"summary", summary}};
 }
 
 void ZephmatReport::PrintTable(std::ostream& out) const {
@@ -80,10 +128,8 @@ void ZephmatReport::PrintTable(std::ostream& out) const {
   }
   out << std::left << std::setw(static_cast<int>(entryWidth)) << "ENTRY" << "  "
       << std::setw(static_cast<int>(pathWidth)) << "POSITION" << "  " << std::setw(10) << "RESULT" << "  MATERIAL\n";
-  int failures = 0;
   for (size_t i = 0; i < _elements.size(); ++i) {
     const auto& element = _elements[i];
-    if (element.result < 0) ++failures;
     std::string material = "-";
     if (!_elementMaterialIds[i].empty()) {
       const json& description = _materials.at(_elementMaterialIds[i]);
@@ -91,10 +137,18 @@ void ZephmatReport::PrintTable(std::ostream& out) const {
     }
     out << std::setw(static_cast<int>(entryWidth)) << element.entry << "  " << std::setw(static_cast<int>(pathWidth))
         << element.path << "  " << std::setw(10) << ResultText(element.result) << "  " << material << "\n";
+    if (element.result < 0 && !element.reasons.empty()) out << "  why: " << ReasonText(element.reasons) << "\n";
   }
+  for (const auto& problem : _damaged)
+    out << "damaged entry: " << problem.entry << ": " << problem.message
+        << (problem.cause.empty() ? "" : " (" + problem.cause + ")") << "\n";
   for (const auto& connection : _dropped)
     out << "dropped: " << connection.entry << " " << connection.path << " (occurrence ids \""
         << connection.occurrenceIds << "\" have no multiplicity)\n";
-  out << "elements: " << _elements.size() << ", materials: " << _materials.size() << ", failures: " << failures
+  out << "elements: " << _elements.size() << ", failures: " << FailedElements()
+      << ", materials handed out: " << HandedOutMaterials() << ", held only by the cache: " << CacheOnlyMaterials()
       << ", files extracted: " << _extracted.size() << ", freed by the idle flush: " << _freedByFlush << "\n";
+  if (!_damaged.empty())
+    out << "the archive was not read in full: " << _damaged.size() << " damaged entr"
+        << (_damaged.size() == 1 ? "y" : "ies") << "\n";
 }

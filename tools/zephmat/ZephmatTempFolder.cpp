@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ZephmatChecks.h"
+
 namespace fs = std::filesystem;
 
 ZephmatTempFolder::~ZephmatTempFolder() {
@@ -17,13 +19,11 @@ ZephmatTempFolder::~ZephmatTempFolder() {
 bool ZephmatTempFolder::Prepare(const std::string& extractDir, std::string& error) {
   std::error_code ec;
   if (!extractDir.empty()) {
-    fs::create_directories(extractDir, ec);
-    if (!fs::is_directory(extractDir, ec)) {
-      error = "cannot use " + extractDir + " as the extraction folder";
-      return false;
-    }
+    if (!CheckExtractionFolder("--extract-dir", extractDir, true, error)) return false;
     _path = extractDir;
   } else if (const char* set = std::getenv("QORTemp"); set && *set) {
+    // The caller's folder is used as it is, never made.
+    if (!CheckExtractionFolder("QORTemp", set, false, error)) return false;
     _path = set;
   } else {
     std::string pattern = (fs::temp_directory_path(ec) / "zephmat-XXXXXX").string();

@@ -1,5 +1,8 @@
 // zephmat ARCHIVE: imports the rendering materials of a Zeph archive the way
 // the platform does and reports what every material holds.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,15 +14,19 @@
 #include "QORTrace.h"
 #include "QORZephArchive.h"
 #include "QORZephImportUtilities.h"
+#include "ZephmatChecks.h"
 #include "ZephmatImport.h"
 #include "ZephmatOptions.h"
 #include "ZephmatPlugin.h"
 #include "ZephmatReport.h"
+#include "ZephmatShow.h"
 #include "ZephmatTempFolder.h"
 
 namespace {
 
+constexpr int ExitReadInFull = 0;
 constexpr int ExitUnusableInput = 1;
+constexpr int ExitSomeElementFailed = 3;
 
 // Lines of occurrence ids, a tab, a count. Returns false on a line that is
 // neither blank nor of that form.
@@ -29,7 +36,8 @@ bool ReadOccurrences(const std::string& path, std::string& error) {
   std::ifstream in;
   if (std::filesystem::is_regular_file(path, ec)) in.open(path);
   if (!in.is_open()) {
-    error = "cannot read the occurrences file " + path;
+    error = "cannot read the occurrences file " + path + ": " +
+            (std::filesystem::exists(path, ec) ? "not a readable regular file" : "No such file or directory");
     return false;
   }
   std::string line;
@@ -55,6 +63,17 @@ int Fail(const std::string& message) {
   return ExitUnusableInput;
 }
 
+void Warn(const std::string& message) { std::cerr << "zephmat: warning: " << message << "\n"; }
+
+// Colour only for a terminal that is not asked to do without.
+bool UseColour() {
+  const char* noColour = std::getenv("NO_COLOR");
+  if (noColour && *noColour) return false;
+  const char* term = std::getenv("TERM");
+  if (term && std::string(term) == "dumb") return false;
+  return isatty(STDOUT_FILENO) == 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +84,18 @@ int main(int argc, char** argv) {
   if (!options.settingsDir.empty()) QORSettingRepository::SetSettingsDirectory(options.settingsDir.c_str());
 
   std::string error;
+  // Everything that could keep the run from delivering is checked before
+  // the import starts.
+  if (!CheckArchivePath(options.archive, error)) return Fail(error);
+  const bool jsonToFile = !options.jsonFile.empty() && options.jsonFile != "-";
+  if (jsonToFile && !CheckOutputFile(options.jsonFile, error)) return Fail(error);
   if (!options.occurrencesFile.empty() && !ReadOccurrences(options.occurrencesFile, error)) return Fail(error);
+
+  const char* settingsVariable = std::getenv("QOR_SETTINGS_DIR");
+  const std::vector<std::string> warnings =
+      CheckSettings(QORSettingRepository::GetSettingsDirectory(),
+                    !options.settingsDir.empty() || (settingsVariable && *settingsVariable));
+  for (const std::string& warning : warnings) Warn(warning);
 
   QORApplication application("zephmat");
   ZephmatPlugin plugin;
@@ -74,6 +104,10 @@ int main(int argc, char** argv) {
   QORIZephImportManager* manager = nullptr;
   if (QORZephArchive::Open(options.archive.c_str(), manager, &error) < 0 || !manager)
     return Fail("cannot read " + options.archive + ": " + error);
+  if (manager->GetEntryCount() == 0) {
+    manager->Release();
+    return Fail("cannot read " + options.archive + ": the zip archive holds no entries");
+  }
 
   ZephmatTempFolder temp;
   if (!temp.Prepare(options.extractDir, error)) {
@@ -89,22 +123,36 @@ int main(int argc, char** argv) {
 
   ZephmatReport report({options.archive, &result, plugin.CacheKeys(), plugin.CacheMaterials()});
   report.SetExtracted(temp.WrittenFiles());
+  report.SetWarnings(warnings);
 
   // The platform's next idle moment: the cache gives its references back.
   const int aliveBefore = QORGraphicMaterial::GetAliveCount();
   application.ProcessIdle();
   report.SetFreedByFlush(aliveBefore - QORGraphicMaterial::GetAliveCount());
   manager->Release();
+  QORZephImportUtilities::ClearOccurrences();
 
-  if (options.jsonFile.empty()) {
+  if (options.command == "show") {
+    PrintShow(report.ToJson(), options.keys, UseColour(), std::cout);
+  } else if (options.jsonFile.empty()) {
     report.PrintTable(std::cout);
   } else if (options.jsonFile == "-") {
     std::cout << report.ToJson().dump(2) << "\n";
   } else {
     std::ofstream out(options.jsonFile, std::ios::trunc);
     out << report.ToJson().dump(2) << "\n";
-    if (!out) return Fail("cannot write " + options.jsonFile);
+    out.close();
+    if (!out) return Fail("cannot write " + options.jsonFile + ": " + QORErrnoText(errno));
   }
-  QORZephImportUtilities::ClearOccurrences();
-  return 0;
+
+  for (const auto& problem : result.damagedEntries)
+    std::cerr << "zephmat: " << options.archive << ": " << problem.message
+              << (problem.cause.empty() ? "" : ": " + problem.cause) << "\n";
+  if (!report.ArchiveReadInFull()) return ExitUnusableInput;
+  if (options.strict && report.FailedElements() > 0) {
+    std::cerr << "zephmat: " << report.FailedElements() << " of " << result.elements.size()
+              << " elements gave no material\n";
+    return ExitSomeElementFailed;
+  }
+  return ExitReadInFull;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,8 +40,10 @@ public:
 
   // Parses bytes (any encoding pugixml detects). A document that is not
   // well-formed, or nests deeper than MaxDepth, gives a negative result and
-  // no document.
-  static HRESULT Parse(const unsigned char* bytes, size_t size, std::unique_ptr<QORLightXmlDocument>& document);
+  // no document. reason, when given, receives why (pugixml's description and
+  // the byte offset for a document that is not well-formed).
+  static HRESULT Parse(const unsigned char* bytes, size_t size, std::unique_ptr<QORLightXmlDocument>& document,
+                       std::string* reason = nullptr);
 
   QORLightXmlElement* GetRoot() const { return _elements.empty() ? nullptr : _elements.front().get(); }
   size_t GetElementCount() const { return _elements.size(); }

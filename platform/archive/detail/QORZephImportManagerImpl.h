@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "QORDiagnostics.h"
 #include "QORIZephImportManager.h"
 #include "QORLightXmlDocument.h"
 
@@ -22,6 +23,17 @@ public:
   // for an empty entry). An entry larger than limit, damaged or unreadable
   // gives a negative result and nothing allocated.
   virtual HRESULT Read(int index, size_t limit, unsigned char*& bytes, size_t& size) = 0;
+
+  // Why the last Read failed, in the words of the library that read it;
+  // kept only while diagnostics are collected.
+  const std::string& GetReadError() const { return _readError; }
+
+protected:
+  void SetReadError(std::string text);
+  void ClearReadError() { _readError.clear(); }
+
+private:
+  std::string _readError;
 };
 
 class QORZephImportManagerImpl final : public QORIZephImportManager {
@@ -50,6 +62,9 @@ public:
 private:
   int FindEntry(const QORUnicodeString& name) const;
   HRESULT ReadEntry(int index, unsigned char*& bytes, size_t& size);
+  // Tells the diagnostics why the entry at index cannot be read (or is
+  // missing when index is negative).
+  void ReportReadFailure(int index, const QORUnicodeString& name);
 
   std::unique_ptr<QORZephEntrySource> _source;
   std::vector<QORUnicodeString> _names;
@@ -57,6 +72,8 @@ private:
   // Entry index -> its tree; a null tree remembers that the entry does not
   // parse, so it is not read again.
   std::map<int, std::unique_ptr<QORLightXmlDocument>> _documents;
+  // Why an entry's tree is missing, told again on every later request.
+  std::map<int, QORDiagnostic> _documentFailures;
   int _parseCount = 0;
 };
 

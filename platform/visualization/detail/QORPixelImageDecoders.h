@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "QORPixelImage.h"
@@ -14,6 +15,9 @@ struct QORDecodedPixels {
   int height = 0;
   QORPixelImageFormat format = QORPixelFormatNone;
   std::vector<unsigned char> pixels;
+  // Why decoding failed, in the decoding library's words when it gives any
+  // (filled only while diagnostics are collected).
+  std::string error;
 };
 
 enum class QORImageKind { Unknown, PNG, JPEG, BMP };

@@ -1,0 +1,65 @@
+// Diagnostics: why an operation failed, told by the place that failed, for
+// a host that wants to show it to a person. Separate from the trace
+// channels, off by default, and then costing one flag test per failure
+// point: no text is composed unless a host listens.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QORPlatformExport.h"
+
+// One reason. rule is a short stable code a program can match on
+// ("no-material-reference"); message is one sentence for a person, naming
+// the element, entry, id or file concerned; cause, when known, is the
+// underlying error as its own library words it (libzip's, libpng's, the
+// system's errno text).
+struct QOR_PLATFORM_API QORDiagnostic {
+  enum Severity { Error, Note };
+  Severity severity = Error;
+  std::string rule;
+  std::string message;
+  std::string subject;  // the entry, id or file concerned; may be empty
+  std::string cause;
+  // Further named values for programs (for example a dropped connection's
+  // "reference_ids" and "occurrence_ids").
+  std::vector<std::pair<std::string, std::string>> details;
+
+  // The named detail, or empty.
+  const std::string& Detail(const std::string& name) const;
+};
+
+class QOR_PLATFORM_API QORDiagnostics {
+public:
+  // Whether a host collects diagnostics. Failure points test this first.
+  static bool IsEnabled() { return _enabled; }
+  // Starts or stops collecting; stopping drops what was collected.
+  static void SetEnabled(bool enabled);
+
+  // Records a reason (ignored while disabled).
+  static void Report(QORDiagnostic diagnostic);
+  // Records a reason made only when collecting: make() returns a
+  // QORDiagnostic and runs only while enabled.
+  template <class Make>
+  static void Report(Make&& make) {
+    if (_enabled) Report(QORDiagnostic(make()));
+  }
+
+  // Everything collected since the last Take, in the order reported; the
+  // collection is empty afterwards.
+  static std::vector<QORDiagnostic> Take();
+  // How many are collected now.
+  static size_t Count();
+
+private:
+  static bool _enabled;
+};
+
+// Shorthands for the failure points.
+QOR_PLATFORM_API QORDiagnostic QORDiagnosticError(std::string rule, std::string message, std::string subject = {},
+                                                  std::string cause = {});
+QOR_PLATFORM_API QORDiagnostic QORDiagnosticNote(std::string rule, std::string message, std::string subject = {},
+                                                 std::string cause = {});
+// The system's text for an errno value ("No space left on device").
+QOR_PLATFORM_API std::string QORErrnoText(int error);

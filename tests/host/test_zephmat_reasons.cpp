@@ -1,0 +1,500 @@
+// Every way an element can fail, an entry be damaged or a run be refused,
+// through zephmat: the reason it prints (table, show, JSON) and the exit
+// code it gives.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QORTestSupport.h"
+#include "ZephmatRun.h"
+
+using nlohmann::json;
+using qortest::TextEntry;
+using zephmattest::HostRun;
+using zephmattest::Zephmat;
+
+namespace {
+
+using Entries = std::vector<QORZephArchive::Entry>;
+
+const std::string kProperties =
+    "<P Name=\"AmbientCoef\" Value=\"0.1\"/><P Name=\"AmbientColor\" Value=\"[0.1,0.2,0.3]\"/>"
+    "<P Name=\"DiffuseCoef\" Value=\"0.5\"/><P Name=\"DiffuseColor\" Value=\"[0.4,0.5,0.6]\"/>"
+    "<P Name=\"SpecularCoef\" Value=\"0.5\"/><P Name=\"SpecularColor\" Value=\"[1,1,1]\"/>"
+    "<P Name=\"SpecularExponent\" Value=\"1\"/><P Name=\"Transparency\" Value=\"0\"/>"
+    "<P Name=\"Reflectivity\" Value=\"0.1\"/>";
+
+std::string Feature(const std::string& properties) {
+  return "<Domain><F Alias=\"RenderingFeature\">" + properties + "</F></Domain>";
+}
+
+std::string Texture(const std::string& urn, const std::string& extra = "") {
+  return kProperties + "<P Name=\"TextureImage\" Value=\"" + urn +
+         "\"/><P Name=\"WrappingModeU\" Value=\"1\"/><P Name=\"WrappingModeV\" Value=\"1\"/>" + extra;
+}
+
+std::string Connection(const std::string& reference, const std::string& occurrence) {
+  std::string text = "<QORMatConnection>";
+  if (!reference.empty())
+    text += "<PLMRelation><C_Role>QORMaterialToReferenceLink</C_Role><Ids><id>" + reference + "</id></Ids></PLMRelation>";
+  if (!occurrence.empty())
+    text += "<PLMRelation><C_Role>QORMaterialDressByLink</C_Role><Ids><id>" + occurrence + "</id></Ids></PLMRelation>";
+  return text + "</QORMatConnection>";
+}
+
+// An archive whose one material-bearing element holds children; reference
+// 1 names domain entry D.zeph, image 7 the entry imageName.
+Entries OneElement(const std::string& children, const std::string& domain, const std::string& imageName = "tex.png",
+                   const qortest::Bytes& image = qortest::EncodePNG(2, 2, 3, qortest::TestPixels(2, 2, 3))) {
+  return {
+      TextEntry("QORMaterialRef.zeph",
+                "<Refs><QORMaterialRef><QORMatReference id=\"1\"/>"
+                "<MaterialDomain associatedFile=\"urn:a:D.zeph\"/></QORMaterialRef></Refs>"),
+      TextEntry("QORRepImage.zeph", "<R><QORRepImage><QORRepresentationImage id=\"7\" associatedFile=\"urn:a:" +
+                                        imageName + "\"/></QORRepImage></R>"),
+      TextEntry("D.zeph", domain),
+      qortest::BinaryEntry(imageName.find('/') == std::string::npos ? imageName : "sub.png", image),
+      TextEntry("Product.xml", "<Product><Face>" + children + "</Face></Product>"),
+  };
+}
+
+std::string Id(const std::string& reference) { return "<MaterialId id=\"urn:a:QORMaterialRef.zeph#" + reference + "\"/>"; }
+
+// What a case needs besides its archive: options and environment.
+struct RunSetup {
+  std::vector<std::string> arguments;
+  std::vector<std::pair<std::string, std::string>> environment;  // value "" unsets
+};
+
+struct ElementFailure {
+  const char* name;
+  std::function<Entries()> archive;
+  std::function<RunSetup(const std::string& folder)> setup;
+  const char* rule;    // of the reason the element's JSON must carry
+  const char* reason;  // text the table, show and JSON must contain
+};
+
+std::string ElementFailureName(const ::testing::TestParamInfo<ElementFailure>& info) { return info.param.name; }
+void PrintTo(const ElementFailure& row, std::ostream* out) { *out << row.name; }
+
+// The host runs with nothing of the machine's own.
+class ZephmatReasons : public ::testing::Test {
+protected:
+  qortest::TempDir dir;
+  qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
+  qortest::ScopedEnv temp{"QORTemp", nullptr};
+  qortest::ScopedEnv pluginPath{"QOR_PLUGIN_PATH", nullptr};
+  qortest::ScopedEnv resources{"QOR_RESOURCE_DIR", nullptr};
+  qortest::ScopedEnv trace{"QOR_TRACE", nullptr};
+  qortest::ScopedEnv shaderMode{"QOR_SHADER_MODE", nullptr};
+  qortest::ScopedEnv noColour{"NO_COLOR", "1"};
+};
+
+class ElementFailures : public ZephmatReasons, public ::testing::WithParamInterface<ElementFailure> {};
+
+RunSetup NoSetup(const std::string&) { return {}; }
+
+// A file planted at the name the texture is extracted to.
+RunSetup Planted(const std::string& folder, const std::function<void(const std::string& path)>& plant) {
+  const std::string extract = folder + "/extract";
+  mkdir(extract.c_str(), 0755);
+  plant(extract + "/tex.png");
+  return {{"--extract-dir", extract}, {}};
+}
+
+const std::string kTextured = Feature(Texture("urn:a:QORRepImage.zeph#7"));
+
+const ElementFailure kElementFailures[] = {
+    {"NoMaterialReferenceOfThatNumber", [] { return OneElement(Id("99"), Feature(kProperties)); }, NoSetup,
+     "no-material-reference", "no material reference 99 in QORMaterialRef.zeph"},
+    {"MaterialIdWithoutNumber", [] { return OneElement(Id("x"), Feature(kProperties)); }, NoSetup,
+     "material-id-without-number", "names no material reference number"},
+    {"MaterialReferencesEntryMissing",
+     [] {
+       Entries entries = OneElement(Id("1"), Feature(kProperties));
+       entries.erase(entries.begin());
+       return entries;
+     },
+     NoSetup, "entry-missing", "no entry 'QORMaterialRef.zeph' in the archive"},
+    {"DomainEntryMissing",
+     [] {
+       Entries entries = OneElement(Id("1"), Feature(kProperties));
+       entries.erase(entries.begin() + 2);
+       return entries;
+     },
+     NoSetup, "domain-entry-unusable", "material reference 1 names domain entry 'D.zeph', which cannot be used"},
+    {"NoMaterialDomain",
+     [] {
+       Entries entries = OneElement(Id("1"), Feature(kProperties));
+       entries[0] = TextEntry("QORMaterialRef.zeph", "<Refs><QORMaterialRef><QORMatReference id=\"1\"/></QORMaterialRef></Refs>");
+       return entries;
+     },
+     NoSetup, "no-material-domain", "material reference 1 has no MaterialDomain"},
+    {"NoRenderingFeature", [] { return OneElement(Id("1"), "<Domain><F Alias=\"Other\">" + kProperties + "</F></Domain>"); },
+     NoSetup, "no-rendering-feature", "has no element with Alias=\"RenderingFeature\""},
+    {"MissingValueTheBuilderNeeds",
+     [] { return OneElement(Id("1"), Feature("<P Name=\"AmbientCoef\" Value=\"0.1\"/>")); }, NoSetup,
+     "missing-value", "gives no AmbientColor, DiffuseCoef"},
+    {"MissingWrappingMode",
+     [] { return OneElement(Id("1"), Feature(kProperties + "<P Name=\"TextureImage\" Value=\"urn:a:QORRepImage.zeph#7\"/>")); },
+     NoSetup, "missing-value", "gives no WrappingModeU, WrappingModeV"},
+    {"MissingPreviewTypeOfAPlacedTexture", [] { return OneElement(Connection("urn:a:QORMaterialRef.zeph#1", "1"), kTextured); },
+     NoSetup, "missing-value", "gives no PreviewType"},
+    {"ImageIdNotInTheImageList", [] { return OneElement(Id("1"), Feature(Texture("urn:a:QORRepImage.zeph#8"))); }, NoSetup,
+     "image-id-unknown", "image id 8 is not in QORRepImage.zeph"},
+    {"ImageEntryNameWithASlash", [] { return OneElement(Id("1"), kTextured, "sub/tex.png"); }, NoSetup,
+     "entry-name-not-plain", "image entry name 'sub/tex.png' is not a plain file name"},
+    {"ImageEntryMissing",
+     [] {
+       Entries entries = OneElement(Id("1"), kTextured);
+       entries.erase(entries.begin() + 3);
+       return entries;
+     },
+     NoSetup, "entry-missing", "no entry 'tex.png' in the archive"},
+    {"ImageNotDecodable", [] { return OneElement(Id("1"), kTextured, "tex.png", qortest::ToBytes("not an image")); },
+     NoSetup, "image-undecodable", "does not load as an image"},
+    {"DamagedPNG",
+     [] {
+       qortest::Bytes png = qortest::EncodePNG(2, 2, 3, qortest::TestPixels(2, 2, 3));
+       png.resize(png.size() - 20);
+       return OneElement(Id("1"), kTextured, "tex.png", png);
+     },
+     NoSetup, "image-undecodable", "libpng: "},
+    {"WriteRefusedSymbolicLink", [] { return OneElement(Id("1"), kTextured); },
+     [](const std::string& folder) {
+       return Planted(folder, [&](const std::string& path) { symlink((folder + "/elsewhere").c_str(), path.c_str()); });
+     },
+     "file-open", "a symbolic link is at that name"},
+    {"WriteRefusedHardLink", [] { return OneElement(Id("1"), kTextured); },
+     [](const std::string& folder) {
+       return Planted(folder, [&](const std::string& path) {
+         qortest::WriteFile(folder + "/other", std::string("x"));
+         link((folder + "/other").c_str(), path.c_str());
+       });
+     },
+     "file-open", "a hard link: the file has 2 names"},
+    {"WriteRefusedFolderAtTheName", [] { return OneElement(Id("1"), kTextured); },
+     [](const std::string& folder) { return Planted(folder, [](const std::string& path) { mkdir(path.c_str(), 0755); }); },
+     "file-open", "Is a directory"},
+    {"ShaderModeOff",
+     [] {
+       Entries entries = OneElement(Id("1"), Feature("<P Name=\"ExternalShaderFileLink\" Value=\"urn:a:QORRepImage.zeph#7\"/>"),
+                                    "s.glsl", qortest::ToBytes("uniform float x;"));
+       return entries;
+     },
+     [](const std::string&) { return RunSetup{{}, {{"QOR_SHADER_MODE", "0"}}}; }, "shader-mode-off",
+     "external shaders are not available (shader mode 0)"},
+    {"ShaderNotGenerated",
+     [] {
+       // Larger than any shader source the platform reads.
+       return OneElement(Id("1"), Feature("<P Name=\"ExternalShaderFileLink\" Value=\"urn:a:QORRepImage.zeph#7\"/>"),
+                         "s.glsl", qortest::Bytes(1024 * 1024 + 1, ' '));
+     },
+     NoSetup, "shader-not-generated", "no shader generated from"},
+    {"ShaderFileNotExtracted",
+     [] { return OneElement(Id("1"), Feature("<P Name=\"ExternalShaderFileLink\" Value=\"urn:a:QORRepImage.zeph#8\"/>")); },
+     NoSetup, "shader-not-extracted", "image id 8 is not in QORRepImage.zeph"},
+    {"OccurrenceNotInTheTable", [] { return OneElement(Connection("urn:a:QORMaterialRef.zeph#1", "A B"), Feature(kProperties)); },
+     NoSetup, "connection-dropped", "occurrence ids 'A B' are not in the occurrence table"},
+    {"ConnectionWithoutOccurrence", [] { return OneElement(Connection("urn:a:QORMaterialRef.zeph#1", ""), Feature(kProperties)); },
+     NoSetup, "connection-incomplete", "QORMatConnection 1 names no occurrence ids"},
+    {"MaterialIdAndConnectionMixed",
+     [] { return OneElement(Id("1") + Connection("urn:a:QORMaterialRef.zeph#1", "1"), Feature(kProperties)); }, NoSetup,
+     "mixed-children", "an element gives one kind only"},
+};
+
+bool HasRule(const json& reasons, const std::string& rule) {
+  for (const auto& reason : reasons)
+    if (reason["rule"] == rule) return true;
+  return false;
+}
+
+std::string Dump(const json& value) { return value.dump(); }
+
+// The reasons' messages and causes as plain text.
+std::string Texts(const json& reasons) {
+  std::string text;
+  for (const auto& reason : reasons)
+    text += reason["message"].get<std::string>() + " (" + reason.value("cause", std::string()) + ")\n";
+  return text;
+}
+
+TEST_P(ElementFailures, ReasonInTableShowAndJson) {
+  const ElementFailure& row = GetParam();
+  const std::string archive = qortest::WriteZip(dir.file("a.zeph"), row.archive());
+  const RunSetup setup = row.setup(dir.path());
+  std::vector<std::unique_ptr<qortest::ScopedEnv>> environment;
+  for (const auto& [name, value] : setup.environment)
+    environment.push_back(std::make_unique<qortest::ScopedEnv>(name.c_str(), value.empty() ? nullptr : value.c_str()));
+
+  std::vector<std::string> arguments{archive};
+  arguments.insert(arguments.end(), setup.arguments.begin(), setup.arguments.end());
+  const HostRun table = Zephmat(arguments);
+  EXPECT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_NE(table.out.find(row.reason), std::string::npos) << table.out;
+
+  std::vector<std::string> strict = arguments;
+  strict.push_back("--strict");
+  const HostRun strictRun = Zephmat(strict);
+  EXPECT_EQ(strictRun.exitCode, 3);
+  EXPECT_NE(strictRun.err.find("zephmat: 1 of 1 elements gave no material"), std::string::npos) << strictRun.err;
+
+  std::vector<std::string> show{"show"};
+  show.insert(show.end(), arguments.begin(), arguments.end());
+  const HostRun shown = Zephmat(show);
+  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_NE(shown.out.find(row.reason), std::string::npos) << shown.out;
+
+  std::vector<std::string> asJson = arguments;
+  asJson.insert(asJson.end(), {"--json", "-"});
+  const HostRun run = Zephmat(asJson);
+  EXPECT_EQ(run.exitCode, 0);
+  const json report = json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << run.out;
+  ASSERT_EQ(report["elements"].size(), 1u);
+  const json& element = report["elements"][0];
+  EXPECT_EQ(element["result"], "0x80004005");
+  EXPECT_TRUE(HasRule(element["reasons"], row.rule)) << Dump(element["reasons"]);
+  EXPECT_NE(Texts(element["reasons"]).find(row.reason), std::string::npos) << Dump(element["reasons"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, ElementFailures, ::testing::ValuesIn(kElementFailures), ElementFailureName);
+
+TEST_F(ZephmatReasons, PermissionsRefuseTheWrite) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes whatever the permissions say";
+  const std::string archive = qortest::WriteZip(dir.file("a.zeph"), OneElement(Id("1"), kTextured));
+  const RunSetup setup = Planted(dir.path(), [](const std::string& path) {
+    qortest::WriteFile(path, std::string("old"));
+    chmod(path.c_str(), 0444);
+  });
+  const HostRun run = Zephmat({archive, setup.arguments[0], setup.arguments[1]});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("Permission denied"), std::string::npos) << run.out;
+}
+
+// A file size limit of zero makes every write fail as a full disk would;
+// the shell ignores the signal so that the write reports the error.
+TEST_F(ZephmatReasons, WriteThatRunsOutOfRoomSaysSo) {
+  const std::string archive = qortest::WriteZip(dir.file("a.zeph"), OneElement(Id("1"), kTextured));
+  const std::string command = "trap '' XFSZ; ulimit -f 0; exec '" + std::string(ZEPHMAT_FILE) + "' '" + archive +
+                              "' --extract-dir '" + dir.file("x") + "' 2>/dev/null";
+  FILE* pipe = popen(("sh -c \"" + command + "\"").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(out.find("writing a file failed (File too large)"), std::string::npos) << out;
+  EXPECT_NE(out.find("entry 'tex.png' could not be written to"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs that must not go on, or archives not read in full: exit code and the
+// message on standard error.
+struct RunFailure {
+  const char* name;
+  // Makes what the run needs in folder and returns zephmat's arguments.
+  std::function<std::vector<std::string>(const std::string& folder)> prepare;
+  int exitCode;
+  const char* message;
+};
+
+std::string RunFailureName(const ::testing::TestParamInfo<RunFailure>& info) { return info.param.name; }
+void PrintTo(const RunFailure& row, std::ostream* out) { *out << row.name; }
+
+class RunFailures : public ZephmatReasons, public ::testing::WithParamInterface<RunFailure> {};
+
+Entries Good() { return OneElement(Id("1"), kTextured); }
+
+std::string GoodArchive(const std::string& folder) { return qortest::WriteZip(folder + "/a.zeph", Good()); }
+
+// The stored archive with one byte of an entry's data changed: its CRC no
+// longer matches.
+std::string CrcDamaged(const std::string& folder) {
+  Entries entries = Good();
+  entries.push_back(TextEntry("Extra.xml", "<Extra>DAMAGE-HERE</Extra>"));
+  const std::string path = qortest::WriteZip(folder + "/a.zeph", entries, true);
+  qortest::Bytes bytes = qortest::ReadFile(path);
+  const std::string marker = "DAMAGE-HERE";
+  auto at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+  if (at != bytes.end()) *at = 'd';
+  qortest::WriteFile(path, bytes);
+  return path;
+}
+
+const RunFailure kRunFailures[] = {
+    {"EntryWithCrcMismatch", [](const std::string& f) { return std::vector<std::string>{CrcDamaged(f)}; }, 1,
+     "entry 'Extra.xml' cannot be read: CRC error"},
+    {"MalformedXmlEntry",
+     [](const std::string& f) {
+       Entries entries = Good();
+       entries.push_back(TextEntry("Broken.xml", "<a><b></a>"));
+       return std::vector<std::string>{qortest::WriteZip(f + "/a.zeph", entries)};
+     },
+     1, "entry 'Broken.xml' is not well-formed XML: Start-end tags mismatch"},
+    {"ZephEntryThatIsNoXml",
+     [](const std::string& f) {
+       Entries entries = Good();
+       entries.push_back(TextEntry("Notes.zeph", "plain words"));
+       return std::vector<std::string>{qortest::WriteZip(f + "/a.zeph", entries)};
+     },
+     1, "entry 'Notes.zeph' is not well-formed XML"},
+    {"EmptyZip",
+     [](const std::string& f) {
+       qortest::WriteFile(f + "/a.zeph", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+       return std::vector<std::string>{f + "/a.zeph"};
+     },
+     1, "the zip archive holds no entries"},
+    {"EmptyFile",
+     [](const std::string& f) {
+       qortest::WriteFile(f + "/a.zeph", std::string());
+       return std::vector<std::string>{f + "/a.zeph"};
+     },
+     1, "Not a zip archive"},
+    {"FolderAsTheArchive", [](const std::string& f) { return std::vector<std::string>{f}; }, 1, "Is a directory"},
+    {"MissingArchive", [](const std::string& f) { return std::vector<std::string>{f + "/none.zeph"}; }, 1,
+     "No such file or directory"},
+    {"EmptyArchiveName", [](const std::string&) { return std::vector<std::string>{""}; }, 2, "no archive given"},
+    {"ExtractDirIsAFile",
+     [](const std::string& f) {
+       qortest::WriteFile(f + "/file", std::string("x"));
+       return std::vector<std::string>{GoodArchive(f), "--extract-dir", f + "/file"};
+     },
+     1, "--extract-dir " },
+    {"ExtractDirCannotBeMade",
+     [](const std::string& f) {
+       qortest::WriteFile(f + "/file", std::string("x"));
+       return std::vector<std::string>{GoodArchive(f), "--extract-dir", f + "/file/sub"};
+     },
+     1, "cannot make the folder: Not a directory"},
+    {"QORTempMissing",
+     [](const std::string& f) {
+       setenv("QORTemp", (f + "/missing").c_str(), 1);  // the fixture restores it
+       return std::vector<std::string>{GoodArchive(f)};
+     },
+     1, "cannot extract files there: No such file or directory"},
+    {"JsonIntoAMissingFolder",
+     [](const std::string& f) {
+       return std::vector<std::string>{GoodArchive(f), "--json", f + "/no/report.json", "--extract-dir", f + "/x"};
+     },
+     1, "/no/report.json: No such file or directory"},
+    {"JsonOntoAFolder", [](const std::string& f) { return std::vector<std::string>{GoodArchive(f), "--json", f}; }, 1,
+     "Is a directory"},
+    {"OccurrencesFileMissing",
+     [](const std::string& f) { return std::vector<std::string>{GoodArchive(f), "--occurrences", f + "/o.tsv"}; }, 1,
+     "cannot read the occurrences file"},
+};
+
+TEST_P(RunFailures, ExitCodeAndMessage) {
+  const RunFailure& row = GetParam();
+  const HostRun run = Zephmat(row.prepare(dir.path()));
+  EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+  EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.rfind("zephmat: ", 0), 0u) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, RunFailures, ::testing::ValuesIn(kRunFailures), RunFailureName);
+
+TEST_F(ZephmatReasons, OutputIsCheckedBeforeTheImport) {
+  const std::string extract = dir.file("x");
+  const HostRun run = Zephmat({GoodArchive(dir.path()), "--json", dir.file("no/report.json"), "--extract-dir", extract});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_FALSE(qortest::FileExists(extract + "/tex.png"));
+}
+
+TEST_F(ZephmatReasons, DamagedEntriesAreListedInTableAndJson) {
+  const std::string archive = CrcDamaged(dir.path());
+  HostRun run = Zephmat({archive});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("damaged entry: Extra.xml: entry 'Extra.xml' cannot be read (CRC error)"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("the archive was not read in full"), std::string::npos) << run.out;
+
+  run = Zephmat({archive, "--json", "-"});
+  EXPECT_EQ(run.exitCode, 1);
+  const json report = json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report["read_in_full"], false);
+  ASSERT_EQ(report["damaged_entries"].size(), 1u);
+  EXPECT_EQ(report["damaged_entries"][0]["entry"], "Extra.xml");
+  EXPECT_EQ(report["damaged_entries"][0]["rule"], "entry-unreadable");
+  EXPECT_EQ(report["damaged_entries"][0]["cause"], "CRC error");
+  // The rest of the archive is still imported.
+  EXPECT_FALSE(report["elements"][0]["material"].is_null());
+}
+
+// Settings the library would silently go without: a warning each, and the
+// import goes on (exit 0).
+struct SettingsWarning {
+  const char* name;
+  const char* file;  // MaterialOptionsSettings.conf, "@" for the folder missing; "%IMAGE%" is a text file's path
+  const char* message;
+};
+
+std::string SettingsWarningName(const ::testing::TestParamInfo<SettingsWarning>& info) { return info.param.name; }
+void PrintTo(const SettingsWarning& row, std::ostream* out) { *out << row.name; }
+
+class SettingsWarnings : public ZephmatReasons, public ::testing::WithParamInterface<SettingsWarning> {};
+
+const SettingsWarning kSettingsWarnings[] = {
+    {"FolderMissing", "@", "cannot be used: No such file or directory; the defaults apply"},
+    {"LineWithoutEquals", "EnvImagePath\n", ":1: not \"key = value\"; the line is ignored"},
+    {"TypeNotANumber", "EnvImagePath = /x.png\nEnvImageType = one\n", "EnvImageType \"one\" is not a number"},
+    {"TypeNeitherZeroNorOne", "EnvImagePath = /x.png\nEnvImageType = 7\n", "EnvImageType 7 is neither 0 nor 1"},
+    {"ImageIsATextFile", "EnvImagePath = %IMAGE%\n", "cannot be read as an image"},
+    {"ImageMissing", "EnvImagePath = /no/such/sky.png\n", "cannot be read as an image (No such file or directory)"},
+};
+
+TEST_P(SettingsWarnings, WarnAndGoOn) {
+  const SettingsWarning& row = GetParam();
+  const std::string folder = dir.file("settings");
+  std::string text = row.file;
+  if (text != "@") {
+    mkdir(folder.c_str(), 0755);
+    const std::string image = dir.file("sky.png");
+    qortest::WriteFile(image, std::string("words, not pixels"));
+    if (auto at = text.find("%IMAGE%"); at != std::string::npos) text.replace(at, 7, image);
+    qortest::WriteFile(folder + "/MaterialOptionsSettings.conf", text);
+  }
+  const HostRun run = Zephmat({GoodArchive(dir.path()), "--settings", folder});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.rfind("zephmat: warning: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+
+  const HostRun report = Zephmat({GoodArchive(dir.path()), "--settings", folder, "--json", "-"});
+  const json parsed = json::parse(report.out, nullptr, false);
+  ASSERT_TRUE(parsed.is_object());
+  bool found = false;
+  for (const auto& warning : parsed["warnings"]) found = found || warning.get<std::string>().find(row.message) != std::string::npos;
+  EXPECT_TRUE(found) << parsed["warnings"].dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, SettingsWarnings, ::testing::ValuesIn(kSettingsWarnings), SettingsWarningName);
+
+TEST_F(ZephmatReasons, SampleFailureSaysWhyEverywhere) {
+  const char* why = "no material reference 99";
+  HostRun run = Zephmat({QOR_SAMPLE_ARCHIVE});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find(why), std::string::npos) << run.out;
+  run = Zephmat({"show", QOR_SAMPLE_ARCHIVE});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find(why), std::string::npos) << run.out;
+  run = Zephmat({QOR_SAMPLE_ARCHIVE, "--json", "-"});
+  const json report = json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report["elements"][4]["reasons"][0]["message"], "no material reference 99 in QORMaterialRef.zeph");
+  EXPECT_EQ(Zephmat({QOR_SAMPLE_ARCHIVE, "--strict"}).exitCode, 3);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// zephmat's checks before the import: output files, the archive path, the
+// extraction folder and the library's settings.
+#include "ZephmatChecks.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "QORDiagnostics.h"
+#include "QORPixelImage.h"
+#include "QORSystemServices.h"
+#include "QORUnicodeString.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SystemText(int error) { return QORErrnoText(error); }
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  const size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+// A writable folder: it exists, is a folder, and we may create files in it.
+bool WritableFolder(const std::string& folder, std::string& reason) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) {
+    reason = SystemText(errno);
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    reason = SystemText(ENOTDIR);
+    return false;
+  }
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    reason = SystemText(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckOutputFile(const std::string& path, std::string& error) {
+  std::string reason;
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) reason = SystemText(EISDIR);
+    else if (!S_ISREG(info.st_mode)) reason = "not a regular file";
+    else if (access(path.c_str(), W_OK) != 0) reason = SystemText(errno);
+  } else if (errno != ENOENT) {
+    reason = SystemText(errno);
+  } else {
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    WritableFolder(folder.string(), reason);
+  }
+  if (reason.empty()) return true;
+  error = "cannot write " + path + ": " + reason;
+  return false;
+}
+
+bool CheckArchivePath(const std::string& path, std::string& error) {
+  struct stat info {};
+  std::string reason;
+  if (stat(path.c_str(), &info) != 0) reason = SystemText(errno);
+  else if (S_ISDIR(info.st_mode)) reason = SystemText(EISDIR);
+  else if (!S_ISREG(info.st_mode)) reason = "not a regular file";
+  else if (access(path.c_str(), R_OK) != 0) reason = SystemText(errno);
+  if (reason.empty()) return true;
+  error = "cannot read " + path + ": " + reason;
+  return false;
+}
+
+bool CheckExtractionFolder(const std::string& what, const std::string& path, bool create, std::string& error) {
+  std::error_code ec;
+  if (create && !fs::exists(fs::symlink_status(path, ec))) {
+    fs::create_directories(path, ec);
+    if (ec) {
+      error = what + " " + path + ": cannot make the folder: " + ec.message();
+      return false;
+    }
+  }
+  std::string reason;
+  if (!WritableFolder(path, reason)) {
+    error = what + " " + path + ": cannot extract files there: " + reason;
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> CheckSettings(const std::string& folder, bool explicitFolder) {
+  std::vector<std::string> warnings;
+  if (folder.empty()) return warnings;
+  struct stat info {};
+  const bool found = stat(folder.c_str(), &info) == 0;
+  if (!found || !S_ISDIR(info.st_mode)) {
+    const std::string reason = found ? SystemText(ENOTDIR) : SystemText(errno);
+    if (explicitFolder)
+      warnings.push_back("settings folder " + folder + " cannot be used: " + reason + "; the defaults apply");
+    return warnings;
+  }
+  const std::string file = folder + "/MaterialOptionsSettings.conf";
+  if (stat(file.c_str(), &info) != 0) return warnings;  // no file: the defaults, nothing wrong
+  std::ifstream in;
+  if (S_ISREG(info.st_mode)) in.open(file);
+  if (!in.is_open()) {
+    warnings.push_back("settings file " + file + " cannot be read: " +
+                       (S_ISREG(info.st_mode) ? SystemText(errno ? errno : EACCES) : std::string("not a regular file")) +
+                       "; the defaults apply");
+    return warnings;
+  }
+
+  std::string line, path, type;
+  bool hasPath = false, hasType = false;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string text = Trim(line);
+    if (text.empty() || text[0] == '#' || text[0] == ';') continue;
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+      warnings.push_back(file + ":" + std::to_string(number) + ": not \"key = value\"; the line is ignored");
+      continue;
+    }
+    const std::string key = Trim(text.substr(0, equals));
+    const std::string value = Trim(text.substr(equals + 1));
+    if (key == "EnvImagePath") {
+      path = value;
+      hasPath = true;
+    } else if (key == "EnvImageType") {
+      type = value;
+      hasType = true;
+    }
+  }
+
+  int typeValue = 0;
+  if (hasType) {
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(type.c_str(), &end, 10);
+    const bool integer = !type.empty() && end && *end == '\0' && errno == 0;
+    typeValue = integer ? static_cast<int>(parsed) : 0;
+    if (!integer)
+      warnings.push_back(file + ": EnvImageType \"" + type + "\" is not a number; taken as 0");
+    else if (typeValue != 0 && typeValue != 1 && hasPath && !path.empty())
+      warnings.push_back(file + ": EnvImageType " + type + " is neither 0 nor 1; EnvImagePath is ignored");
+  }
+  if (hasPath && !path.empty() && (typeValue == 0 || typeValue == 1)) {
+    std::string image = path;
+    if (typeValue == 1) {
+      QORUnicodeString* real = nullptr;
+      QORGetRealPath(QORUnicodeString(path), real, 0);
+      if (real) {
+        image = real->ToUTF8();
+        delete real;
+      }
+    }
+    const bool wasEnabled = QORDiagnostics::IsEnabled();
+    QORDiagnostics::SetEnabled(true);
+    QORPixelImage* pixels = QORPixelImage::CreateFromFile(QORString(image.c_str()), QORReadOnly, 0);
+    std::string cause;
+    for (const QORDiagnostic& reason : QORDiagnostics::Take())
+      if (!reason.cause.empty()) cause = reason.cause;
+    QORDiagnostics::SetEnabled(wasEnabled);
+    if (pixels) {
+      pixels->Release();
+    } else {
+      struct stat imageInfo {};
+      if (cause.empty()) cause = stat(image.c_str(), &imageInfo) != 0 ? SystemText(errno) : "not a decodable image";
+      warnings.push_back(file + ": EnvImagePath " + image + " cannot be read as an image (" + cause +
+                         "); materials reflect no environment");
+    }
+  }
+  return warnings;
+}
