@@ -19,7 +19,7 @@ namespace V = QORRmaVocabulary;
 
 namespace {
 
-constexpr int matrixSize = 12;
+constexpr int kMatrixSize = 12;
 
 // What one connection element says: the material it applies, the
 // occurrences it applies it to and its placement (linear part row by row,
@@ -27,7 +27,7 @@ constexpr int matrixSize = 12;
 struct ConnectionValues {
   QORUnicodeString referenceIds;
   QORUnicodeString occurrenceIds;
-  double matrix[matrixSize] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0};
+  double matrix[kMatrixSize] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0};
 };
 
 // Reads one "PLMRelation": its role and its ids joined by single blanks.
@@ -65,7 +65,7 @@ void ReadRelation(const QORLightXmlElementItf& relation, ConnectionValues& value
 // "V_Matrix_1" to "V_Matrix_12" count; "V_Matrix_01" does not.
 int MatrixIndex(const QORUnicodeString& tag) {
   static const std::string prefix = V::MatrixTagPrefix;
-  for (int k = 1; k <= matrixSize; ++k) {
+  for (int k = 1; k <= kMatrixSize; ++k) {
     if (tag == (prefix + std::to_string(k)).c_str()) return k - 1;
   }
   return -1;
@@ -148,7 +148,7 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
 
       QORGraphicMaterial* material = nullptr;
       {
-        QORMathTransformation placement(values.matrix, matrixSize);
+        QORMathTransformation placement(values.matrix, kMatrixSize);
         // A connection whose material does not resolve only contributes
         // nothing; the walk goes on.
         UnStreamMaterial(values.referenceIds, material, placedMaterial, &placement);

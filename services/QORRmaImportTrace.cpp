@@ -4,17 +4,17 @@
 #include "QORTrace.h"
 
 namespace {
-QORTrace* channel = nullptr;
+QORTrace* g_channel = nullptr;
 }
 
 void QORRmaImportTrace::Open() {
-  if (!channel) channel = QORTrace::Create("QORRmaImport", "Traces for rendering material features", 0, "STDERR", 1024);
+  if (!g_channel) g_channel = QORTrace::Create("QORRmaImport", "Traces for rendering material features", 0, "STDERR", 1024);
 }
 
 void QORRmaImportTrace::Print(const char* text) {
-  if (!channel) return;
-  const int* flag = channel->GetActivationFlag();
-  if (flag && *flag) channel->TraPrint(2, text);
+  if (!g_channel) return;
+  const int* flag = g_channel->GetActivationFlag();
+  if (flag && *flag) g_channel->TraPrint(2, text);
 }
 
-QORTrace* QORRmaImportTrace::Channel() { return channel; }
+QORTrace* QORRmaImportTrace::Channel() { return g_channel; }

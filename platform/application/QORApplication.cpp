@@ -1,3 +1,5 @@
+// The main application: its subscriptions and the idle notification that it
+// delivers.
 #include "QORApplication.h"
 
 #include <algorithm>
@@ -5,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class QORCommand;
+#include "detail/QORApplicationSubscribers.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ struct Subscription {
   bool active;
 };
 
-QORApplication* mainApplication = nullptr;
+QORApplication* g_mainApplication = nullptr;
 
 // Every live application, so that a command that goes away can be taken out
 // of whatever it is still subscribed to.
@@ -36,8 +38,6 @@ struct QORApplication::State {
   std::vector<std::shared_ptr<Subscription>> subscriptions;
 };
 
-// Called by QORCommand's destructor: subscriptions hold no reference on their
-// subscriber, so a destroyed command must not be called back.
 void QORApplicationForgetSubscriber(QORCommand* subscriber) {
   for (QORApplication* application : LiveApplications()) application->RemoveSubscribe(-1, subscriber);
 }
@@ -45,18 +45,18 @@ void QORApplicationForgetSubscriber(QORCommand* subscriber) {
 QORApplication::QORApplication(const char* name) : _state(new State) {
   _state->name = name ? name : "";
   LiveApplications().push_back(this);
-  if (!mainApplication) mainApplication = this;
+  if (!g_mainApplication) g_mainApplication = this;
 }
 
 QORApplication::~QORApplication() {
-  if (mainApplication == this) mainApplication = nullptr;
+  if (g_mainApplication == this) g_mainApplication = nullptr;
   auto& live = LiveApplications();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
   for (auto& subscription : _state->subscriptions) subscription->active = false;
   delete _state;
 }
 
-QORApplication* QORApplication::MainApplication() { return mainApplication; }
+QORApplication* QORApplication::MainApplication() { return g_mainApplication; }
 
 HRESULT QORApplication::Subscribe(int kind, QORCommand* subscriber, void* clientData,
                                   QORNotificationCallback callback) {

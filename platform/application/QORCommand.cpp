@@ -1,20 +1,18 @@
+// Commands: subscriber objects that the application forgets when they go.
 #include "QORCommand.h"
 
-#include <atomic>
-
 #include "QORMetaClass.h"
-
-void QORApplicationForgetSubscriber(QORCommand* subscriber);
+#include "detail/QORApplicationSubscribers.h"
 
 namespace {
-std::atomic<int> aliveCommands{0};
+int g_aliveCommands = 0;
 }
 
-QORCommand::QORCommand(QORCommand* parent, const QORString& name) : _parent(parent), _name(name) { ++aliveCommands; }
+QORCommand::QORCommand(QORCommand* parent, const QORString& name) : _parent(parent), _name(name) { ++g_aliveCommands; }
 
 QORCommand::~QORCommand() {
   QORApplicationForgetSubscriber(this);
-  --aliveCommands;
+  --g_aliveCommands;
 }
 
 QORMetaClass* QORCommand::GetMetaObject() const { return QORCommand::MetaObject(); }
@@ -29,4 +27,4 @@ QORMetaClass* QORCommand::MetaObject() {
   return meta;
 }
 
-int QORCommand::GetAliveCount() { return aliveCommands.load(); }
+int QORCommand::GetAliveCount() { return g_aliveCommands; }

@@ -1,3 +1,5 @@
+// QORBaseUnknown: reference counting, interface queries and kind tests through
+// the meta object.
 #include "QORBaseUnknown.h"
 
 #include "QORFillDictionary.h"

@@ -1,8 +1,9 @@
+// The component dictionary: registrations of plug-ins and the look-ups and
+// creation they serve.
 #include "QORFillDictionary.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "QORICreateInstance.h"
@@ -21,7 +22,6 @@ struct Entry {
 // before or after any static of this library exists; the dictionary is
 // created on first use and never destroyed.
 struct Dictionary {
-  std::mutex mutex;
   std::vector<Entry> entries;
 };
 
@@ -38,26 +38,20 @@ bool Presents(const Entry& entry, const IID& iid) {
   return entryIID && *entryIID == iid;
 }
 
-// A copy of the dictionary, so that adapter functions run without the lock
-// held: they may query interfaces themselves, or load what registers more.
-std::vector<Entry> Snapshot() {
-  Dictionary& dictionary = TheDictionary();
-  std::lock_guard<std::mutex> lock(dictionary.mutex);
-  return dictionary.entries;
-}
+// A copy of the dictionary to walk: adapter functions may load what
+// registers more, or unload what removes entries, while the walk goes on.
+std::vector<Entry> Snapshot() { return TheDictionary().entries; }
 
 }  // namespace
 
 QORFillDictionary::QORFillDictionary(QORMetaClass* classMeta, QORMetaClass* interfaceMeta,
                                      QORAdapterCreateFunction create, void*, int flag) {
   Dictionary& dictionary = TheDictionary();
-  std::lock_guard<std::mutex> lock(dictionary.mutex);
   dictionary.entries.push_back(Entry{this, classMeta, interfaceMeta, create, flag});
 }
 
 QORFillDictionary::~QORFillDictionary() {
   Dictionary& dictionary = TheDictionary();
-  std::lock_guard<std::mutex> lock(dictionary.mutex);
   auto& entries = dictionary.entries;
   entries.erase(std::remove_if(entries.begin(), entries.end(), [this](const Entry& e) { return e.owner == this; }),
                 entries.end());
@@ -157,6 +151,5 @@ HRESULT QORDictionary::CreateAdapter(QORBaseUnknown* object, const IID& iid, voi
 
 int QORDictionary::EntryCount() {
   Dictionary& dictionary = TheDictionary();
-  std::lock_guard<std::mutex> lock(dictionary.mutex);
   return static_cast<int>(dictionary.entries.size());
 }

@@ -1,7 +1,8 @@
+// Meta objects: one per class name and per interface identifier for the
+// process.
 #include "QORMetaClass.h"
 
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "QORBaseUnknown.h"
@@ -23,7 +24,6 @@ struct IIDLess {
 // destroyed: no order of static initialisation or destruction across
 // libraries can find them gone.
 struct MetaRegistry {
-  std::mutex mutex;
   std::map<std::string, QORMetaClass*> byName;
   std::map<IID, QORMetaClass*, IIDLess> byIID;
 };
@@ -90,7 +90,6 @@ int QORMetaClass::IsAKindOf(const char* className) const {
 QORMetaClass* fct_RetrieveMetaObject(const char* className, int classKind, QORMetaClass* base,
                                      const char* componentName, const char* framework, int size) {
   MetaRegistry& registry = Registry();
-  std::lock_guard<std::mutex> lock(registry.mutex);
   std::string name = Text(className);
   auto found = registry.byName.find(name);
   if (found != registry.byName.end()) return found->second;
@@ -100,11 +99,7 @@ QORMetaClass* fct_RetrieveMetaObject(const char* className, int classKind, QORMe
 }
 
 QORMetaClass* fct_RetrieveInterfaceMetaObject(const IID& iid, const char* interfaceName) {
-  // The root's meta object is taken before the lock: the interface meta
-  // object's constructor asks for it, and the registry lock is not recursive.
-  QORBaseUnknown::MetaObject();
   MetaRegistry& registry = Registry();
-  std::lock_guard<std::mutex> lock(registry.mutex);
   auto found = registry.byIID.find(iid);
   if (found != registry.byIID.end()) return found->second;
   QORMetaClass* meta = new QORMetaClass(iid, interfaceName, nullptr, nullptr, QORClassKindInterface);

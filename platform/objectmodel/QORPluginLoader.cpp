@@ -1,3 +1,4 @@
+// Plug-in loading by path or by name through the plug-in search path.
 #include "QORPluginLoader.h"
 
 #include <dlfcn.h>
@@ -6,7 +7,6 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,7 +16,6 @@ namespace {
 // unloaded: their registrations, meta objects and code must outlive every
 // object they made.
 struct LoadedLibraries {
-  std::mutex mutex;
   std::map<std::string, void*> handles;
 };
 
@@ -27,7 +26,6 @@ LoadedLibraries& Loaded() {
 
 void Remember(const std::string& key, void* handle) {
   LoadedLibraries& loaded = Loaded();
-  std::lock_guard<std::mutex> lock(loaded.mutex);
   loaded.handles.emplace(key, handle);
 }
 
@@ -132,7 +130,6 @@ HRESULT QORPluginLoader::LoadByName(const char* name, std::string* error) {
 void* QORPluginLoader::GetHandle(const char* pathOrName) {
   if (!pathOrName) return nullptr;
   LoadedLibraries& loaded = Loaded();
-  std::lock_guard<std::mutex> lock(loaded.mutex);
   auto found = loaded.handles.find(pathOrName);
   return found == loaded.handles.end() ? nullptr : found->second;
 }

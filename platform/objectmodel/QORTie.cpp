@@ -1,7 +1,8 @@
+// Adapters: the Tie_ routines and the delegate chains through which an
+// interface reaches its implementation.
 #include "QORTie.h"
 
 #include <map>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,6 @@ struct QORTieChain {
 namespace {
 
 struct ChainRegistry {
-  std::mutex mutex;
   std::map<QORMetaClass*, QORTieChain*> chains;
 };
 
@@ -27,7 +27,7 @@ ChainRegistry& Chains() {
   return *registry;
 }
 
-thread_local int openContexts = 0;
+thread_local int g_openContexts = 0;
 
 }  // namespace
 
@@ -100,7 +100,6 @@ HRESULT Tie_Invoke(QORTieData& tie, int id, void* arguments, void* result) {
 void Tie_PushDelegate(QORMetaClass* adapterMeta, QORTieDelegate delegate, void* data) {
   if (!adapterMeta || !delegate) return;
   ChainRegistry& registry = Chains();
-  std::lock_guard<std::mutex> lock(registry.mutex);
   QORTieChain*& chain = registry.chains[adapterMeta];
   if (!chain) chain = new QORTieChain;
   chain->delegates.emplace_back(delegate, data);
@@ -108,32 +107,25 @@ void Tie_PushDelegate(QORMetaClass* adapterMeta, QORTieDelegate delegate, void* 
 
 void Tie_PopDelegate(QORMetaClass* adapterMeta) {
   ChainRegistry& registry = Chains();
-  std::lock_guard<std::mutex> lock(registry.mutex);
   auto found = registry.chains.find(adapterMeta);
   if (found != registry.chains.end() && !found->second->delegates.empty()) found->second->delegates.pop_back();
 }
 
 QORTieChain* Tie_ChainHead(QORMetaClass* adapterMeta) {
   ChainRegistry& registry = Chains();
-  std::lock_guard<std::mutex> lock(registry.mutex);
   auto found = registry.chains.find(adapterMeta);
   if (found == registry.chains.end() || found->second->delegates.empty()) return nullptr;
   return found->second;
 }
 
-Tie_StackCtx::Tie_StackCtx() { ++openContexts; }
+Tie_StackCtx::Tie_StackCtx() { ++g_openContexts; }
 
-Tie_StackCtx::~Tie_StackCtx() { --openContexts; }
+Tie_StackCtx::~Tie_StackCtx() { --g_openContexts; }
 
 QORBaseUnknown* Tie_StackCtx::Run(QORTieChain* head, QORBaseUnknown* implementation) {
   if (!head) return implementation;
-  std::vector<std::pair<QORTieDelegate, void*>> delegates;
-  {
-    // A delegate may push or pop while it runs; it walks a copy.
-    ChainRegistry& registry = Chains();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    delegates = head->delegates;
-  }
+  // A delegate may push or pop while it runs; the walk goes over a copy.
+  const std::vector<std::pair<QORTieDelegate, void*>> delegates = head->delegates;
   QORBaseUnknown* chosen = implementation;
   for (auto it = delegates.rbegin(); it != delegates.rend(); ++it) {
     // A delegate that answers nothing leaves the choice as it was: a call
@@ -144,4 +136,4 @@ QORBaseUnknown* Tie_StackCtx::Run(QORTieChain* head, QORBaseUnknown* implementat
   return chosen;
 }
 
-int Tie_StackCtx::Depth() { return openContexts; }
+int Tie_StackCtx::Depth() { return g_openContexts; }

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -24,17 +23,12 @@ namespace {
 // Files larger than this are not settings files; they count as unreadable.
 constexpr off_t kMaxFileSize = 1 << 20;
 
-// Repositories are handed out as raw pointers that callers may keep until
-// the process ends, also from static destructors of other libraries: the
-// registry and its lock are created on first use and never destroyed.
-std::mutex& Lock() {
-  static std::mutex* lock = new std::mutex;
-  return *lock;
-}
-
 bool g_directoryOverridden = false;
 std::string g_directoryOverride;
 
+// Repositories are handed out as raw pointers that callers may keep until
+// the process ends, also from static destructors of other libraries: the
+// registry is created on first use and never destroyed.
 std::map<std::string, std::unique_ptr<QORSettingRepository>>& Repositories() {
   static auto* repositories = new std::map<std::string, std::unique_ptr<QORSettingRepository>>;
   return *repositories;
@@ -69,8 +63,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// The settings folder; the lock is held.
-std::string DirectoryLocked() {
+// The settings folder, or empty when there is none.
+std::string SettingsDirectory() {
   if (g_directoryOverridden) return g_directoryOverride;
   if (const char* dir = NonEmptyEnv("QOR_SETTINGS_DIR")) return dir;
   const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME");
@@ -80,7 +74,7 @@ std::string DirectoryLocked() {
 }
 
 std::string FilePath(const std::string& name) {
-  const std::string directory = DirectoryLocked();
+  const std::string directory = SettingsDirectory();
   if (directory.empty()) return std::string();
   return directory + "/" + name + ".conf";
 }
@@ -164,7 +158,6 @@ QORSettingRepository* QORSettingRepository::GetRepository(const char* name, int 
                                                           QORSettingController* /*controller*/) {
   if (!ValidName(name)) return nullptr;
   try {
-    std::lock_guard<std::mutex> guard(Lock());
     const std::string path = FilePath(name);
     if (path.empty()) return nullptr;
     auto& repositories = Repositories();
@@ -193,7 +186,6 @@ QORSettingRepository* QORSettingRepository::GetRepository(const char* name, int 
 }
 
 HRESULT QORSettingRepository::ReadSetting(const char* key, QORUnicodeString& value) {
-  std::lock_guard<std::mutex> guard(Lock());
   const std::string* text = _state->Find(key);
   if (!text) return E_FAIL;
   value = QORUnicodeString(*text);
@@ -202,19 +194,16 @@ HRESULT QORSettingRepository::ReadSetting(const char* key, QORUnicodeString& val
 
 HRESULT QORSettingRepository::ReadSetting(const char* key, int& value, int count) {
   if (count != 1) return E_INVALIDARG;
-  std::lock_guard<std::mutex> guard(Lock());
   const std::string* text = _state->Find(key);
   if (!text) return E_FAIL;
   return ParseInt(*text, value) ? S_OK : E_FAIL;
 }
 
 void QORSettingRepository::SetSettingsDirectory(const char* directory) {
-  std::lock_guard<std::mutex> guard(Lock());
   g_directoryOverridden = directory && *directory;
   g_directoryOverride = g_directoryOverridden ? directory : "";
 }
 
 std::string QORSettingRepository::GetSettingsDirectory() {
-  std::lock_guard<std::mutex> guard(Lock());
-  return DirectoryLocked();
+  return SettingsDirectory();
 }

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -20,7 +19,6 @@ namespace {
 constexpr int kDefaultLevel = 9;
 
 struct Registry {
-  std::mutex lock;
   std::vector<QORTrace*> channels;
   // Enable calls in the order made; later entries win. An "all" entry
   // supersedes everything before it, so the list stays short.
@@ -112,14 +110,12 @@ QORTrace::QORTrace(const char* name, const char* description, int mode, const ch
       _level(0) {
   const int level = LevelFromEnvironment(_name);
   Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> guard(registry.lock);
   _level = ApplyOverrides(registry, _name, level);
   registry.channels.push_back(this);
 }
 
 QORTrace::~QORTrace() {
   Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> guard(registry.lock);
   auto& channels = registry.channels;
   channels.erase(std::remove(channels.begin(), channels.end(), this), channels.end());
 }
@@ -136,12 +132,8 @@ QORTrace* QORTrace::Create(const char* name, const char* description, int mode, 
 
 void QORTrace::TraPrint(int level, const char* text) {
   if (_level == 0 || level > _level || !text) return;
-  int fd;
-  {
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    fd = registry.redirect >= 0 ? registry.redirect : _destination;
-  }
+  const Registry& registry = TheRegistry();
+  const int fd = registry.redirect >= 0 ? registry.redirect : _destination;
   WriteAll(fd, text, std::strlen(text));
 }
 
@@ -150,7 +142,6 @@ void QORTrace::Enable(const char* name, int level) {
   if (level < 0) level = 0;
   const std::string target(name);
   Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> guard(registry.lock);
   auto& overrides = registry.overrides;
   if (target == "all") {
     overrides.clear();
@@ -166,13 +157,11 @@ void QORTrace::Enable(const char* name, int level) {
 
 void QORTrace::RedirectAll(int fileDescriptor) {
   Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> guard(registry.lock);
   registry.redirect = fileDescriptor < 0 ? -1 : fileDescriptor;
 }
 
 void QORTrace::ResetEnable() {
   Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> guard(registry.lock);
   registry.overrides.clear();
   for (QORTrace* channel : registry.channels) channel->_level = LevelFromEnvironment(channel->_name);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-int gAliveMaterials = 0;
+int g_aliveMaterials = 0;
 
 // A shader source is a small text; anything larger is not one of ours and
 // is not read into memory.
@@ -29,7 +29,7 @@ bool ReadShaderFile(const std::string& path, std::string& text) {
 
 QORGraphicMaterial::QORGraphicMaterial() {
   _refCount = 0;
-  ++gAliveMaterials;
+  ++g_aliveMaterials;
 }
 
 QORGraphicMaterial::~QORGraphicMaterial() {
@@ -46,10 +46,10 @@ QORGraphicMaterial::~QORGraphicMaterial() {
     _textureImage = nullptr;
     image->SubReference();
   }
-  --gAliveMaterials;
+  --g_aliveMaterials;
 }
 
-int QORGraphicMaterial::GetAliveCount() { return gAliveMaterials; }
+int QORGraphicMaterial::GetAliveCount() { return g_aliveMaterials; }
 
 // Settings.
 

@@ -1,3 +1,4 @@
+// Mapping operators: the base of texture placement on a material.
 #include "QORMappingOperator.h"
 
 #include "QORMetaClass.h"

@@ -1,3 +1,4 @@
+// Affine 3D transformations made from 12 coefficients.
 #include "QORMathTransformation.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The mapping operator of imported materials: translations, scales, rotation
+// and flips.
 #include "QORRmaMappingOperator.h"
 
 #include "QORMetaClass.h"

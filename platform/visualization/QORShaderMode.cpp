@@ -8,7 +8,7 @@
 namespace {
 
 // A negative value means no override.
-int gShaderModeOverride = -1;
+int g_shaderModeOverride = -1;
 
 // The whole text must be one integer (blanks around it allowed) in the range
 // of int; anything else does not count as a setting.
@@ -27,10 +27,10 @@ bool ParseMode(const char* text, int& mode) {
 }  // namespace
 
 int QORGetShaderMode() {
-  if (gShaderModeOverride >= 0) return gShaderModeOverride;
+  if (g_shaderModeOverride >= 0) return g_shaderModeOverride;
   int mode = 0;
   if (ParseMode(std::getenv("QOR_SHADER_MODE"), mode)) return mode;
   return 1;
 }
 
-void QORSetShaderMode(int mode) { gShaderModeOverride = mode < 0 ? -1 : mode; }
+void QORSetShaderMode(int mode) { g_shaderModeOverride = mode < 0 ? -1 : mode; }

@@ -12,13 +12,13 @@
 #define QOR_TEST_EXPORT __attribute__((visibility("default")))
 
 namespace {
-std::atomic<bool> gTracking{false};
-std::atomic<size_t> gLargest{0};
+std::atomic<bool> g_tracking{false};
+std::atomic<size_t> g_largest{0};
 
 void* Allocate(size_t size) {
-  if (gTracking.load(std::memory_order_relaxed)) {
-    size_t seen = gLargest.load(std::memory_order_relaxed);
-    while (size > seen && !gLargest.compare_exchange_weak(seen, size)) {
+  if (g_tracking.load(std::memory_order_relaxed)) {
+    size_t seen = g_largest.load(std::memory_order_relaxed);
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
     }
   }
   return std::malloc(size ? size : 1);
@@ -27,11 +27,11 @@ void* Allocate(size_t size) {
 
 namespace imgtest {
 size_t LargestAllocationDuring(const std::function<void()>& work) {
-  gLargest = 0;
-  gTracking = true;
+  g_largest = 0;
+  g_tracking = true;
   work();
-  gTracking = false;
-  return gLargest.load();
+  g_tracking = false;
+  return g_largest.load();
 }
 }  // namespace imgtest
 

@@ -1,3 +1,4 @@
+// Measures the largest allocation that a piece of work makes.
 #pragma once
 
 #include <cstddef>

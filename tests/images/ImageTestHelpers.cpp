@@ -1,3 +1,5 @@
+// Image fixtures for the image tests: encoded files of known pixels and their
+// checks.
 #include "ImageTestHelpers.h"
 
 #include <png.h>

@@ -18,11 +18,11 @@ namespace {
 constexpr IID IID_QORITestProbe = {0x11C0FFEE, 0x0001, 0x4A00, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr IID IID_QORITestUnknown = {0x11C0FFEE, 0x0002, 0x4A00, {1, 2, 3, 4, 5, 6, 7, 9}};
 
-int destroyed = 0;
+int g_destroyed = 0;
 
 class Counted : public QORBaseUnknown {
 public:
-  ~Counted() override { ++destroyed; }
+  ~Counted() override { ++g_destroyed; }
 };
 
 // A local component, its derived class and an interface presented on it.
@@ -81,14 +81,14 @@ QORBaseUnknown* CreateProbeAdapter(QORBaseUnknown* implementation, QORBaseUnknow
 }  // namespace
 
 TEST(QORBaseUnknownTest, CountsReferencesAndDeletesAtZero) {
-  destroyed = 0;
+  g_destroyed = 0;
   Counted* object = new Counted;
   EXPECT_EQ(object->GetRefCount(), 1u);
   EXPECT_EQ(object->AddRef(), 2u);
   EXPECT_EQ(object->Release(), 1u);
-  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(g_destroyed, 0);
   EXPECT_EQ(object->Release(), 0u);
-  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(g_destroyed, 1);
 
   Counted original;
   original.AddRef();

@@ -233,22 +233,22 @@ TEST_P(IncompleteConnectionTest, EndsTheWalk) {
   EXPECT_EQ(CacheSize(), 1);  // reference 12 was never asked for
 }
 
-const std::string occurrenceOne = Relation("QORMaterialDressByLink", {"1"});
-const std::string referenceEight = Relation("QORMaterialToReferenceLink", {"urn:qor:ref#8"});
+const std::string kOccurrenceOne = Relation("QORMaterialDressByLink", {"1"});
+const std::string kReferenceEight = Relation("QORMaterialToReferenceLink", {"urn:qor:ref#8"});
 INSTANTIATE_TEST_SUITE_P(
     Relations, IncompleteConnectionTest,
     ::testing::Values(
         RelationCase{"NoRelations", "<V_Matrix_1>2</V_Matrix_1>"},
-        RelationCase{"NoReferenceIds", occurrenceOne},
-        RelationCase{"NoOccurrenceIds", referenceEight},
-        RelationCase{"EmptyRole", Relation("", {"urn:qor:ref#8"}) + occurrenceOne},
-        RelationCase{"NoRole", "<PLMRelation><Ids><id>urn:qor:ref#8</id></Ids></PLMRelation>" + occurrenceOne},
-        RelationCase{"NoIdChildren", Relation("QORMaterialToReferenceLink", {}) + occurrenceOne},
-        RelationCase{"EmptyIdText", Relation("QORMaterialToReferenceLink", {""}) + occurrenceOne},
-        RelationCase{"UnknownRole", Relation("qormaterialtoreferencelink", {"urn:qor:ref#8"}) + occurrenceOne},
+        RelationCase{"NoReferenceIds", kOccurrenceOne},
+        RelationCase{"NoOccurrenceIds", kReferenceEight},
+        RelationCase{"EmptyRole", Relation("", {"urn:qor:ref#8"}) + kOccurrenceOne},
+        RelationCase{"NoRole", "<PLMRelation><Ids><id>urn:qor:ref#8</id></Ids></PLMRelation>" + kOccurrenceOne},
+        RelationCase{"NoIdChildren", Relation("QORMaterialToReferenceLink", {}) + kOccurrenceOne},
+        RelationCase{"EmptyIdText", Relation("QORMaterialToReferenceLink", {""}) + kOccurrenceOne},
+        RelationCase{"UnknownRole", Relation("qormaterialtoreferencelink", {"urn:qor:ref#8"}) + kOccurrenceOne},
         RelationCase{"IdsOutsideIdsElement",
                      "<PLMRelation><C_Role>QORMaterialToReferenceLink</C_Role><id>urn:qor:ref#8</id></PLMRelation>" +
-                         occurrenceOne}),
+                         kOccurrenceOne}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- multiplicities and stop rules -------------------------------------------
@@ -337,38 +337,38 @@ TEST_P(BrokenArchiveTest, FailsWithEmptyListsAndNothingCached) {
   EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _aliveMaterials);
 }
 
-const std::string goodReferences = MaterialRefRoot({MaterialRef({MatReference(7), DomainLink("dom.zeph")})});
-const std::string goodDomain = Domain({Feature(BasicProps())});
-const std::string idSeven = MaterialId("urn:qor:ref#7");
-const std::string connectionSeven = Connection("urn:qor:ref#7", "1");
+const std::string kGoodReferences = MaterialRefRoot({MaterialRef({MatReference(7), DomainLink("dom.zeph")})});
+const std::string kGoodDomain = Domain({Feature(BasicProps())});
+const std::string kIdSeven = MaterialId("urn:qor:ref#7");
+const std::string kConnectionSeven = Connection("urn:qor:ref#7", "1");
 INSTANTIATE_TEST_SUITE_P(
     Archives, BrokenArchiveTest,
     ::testing::Values(
-        BrokenCase{"NoReferenceEntry", "", goodDomain, idSeven + connectionSeven},
-        BrokenCase{"ReferenceEntryNotXml", "<MaterialRefs><QORMaterialRef>", goodDomain, idSeven},
-        BrokenCase{"ReferenceRootWithoutChildren", "<MaterialRefs/>", goodDomain, connectionSeven},
-        BrokenCase{"NoDomainEntry", goodReferences, "", idSeven},
-        BrokenCase{"DomainNotXml", goodReferences, "<Domain><Feature Alias=\"RenderingFeature\">", connectionSeven},
+        BrokenCase{"NoReferenceEntry", "", kGoodDomain, kIdSeven + kConnectionSeven},
+        BrokenCase{"ReferenceEntryNotXml", "<MaterialRefs><QORMaterialRef>", kGoodDomain, kIdSeven},
+        BrokenCase{"ReferenceRootWithoutChildren", "<MaterialRefs/>", kGoodDomain, kConnectionSeven},
+        BrokenCase{"NoDomainEntry", kGoodReferences, "", kIdSeven},
+        BrokenCase{"DomainNotXml", kGoodReferences, "<Domain><Feature Alias=\"RenderingFeature\">", kConnectionSeven},
         BrokenCase{"EmptyAssociatedFile",
                    MaterialRefRoot({MaterialRef({MatReference(7), "<MaterialDomain associatedFile=\"\"/>"})}),
-                   goodDomain, idSeven},
+                   kGoodDomain, kIdSeven},
         BrokenCase{"MalformedReferenceNumber", MaterialRefRoot({MaterialRef({MatReference("seven"),
                                                                              DomainLink("dom.zeph")})}),
-                   goodDomain, idSeven},
+                   kGoodDomain, kIdSeven},
         BrokenCase{"EmptyReferenceNumber", MaterialRefRoot({MaterialRef({MatReference(""), DomainLink("dom.zeph")})}),
-                   goodDomain, connectionSeven},
-        BrokenCase{"WrongAlias", goodReferences, Domain({Feature(BasicProps(), "Renderingfeature")}), idSeven},
-        BrokenCase{"MalformedFeatureValues", goodReferences,
+                   kGoodDomain, kConnectionSeven},
+        BrokenCase{"WrongAlias", kGoodReferences, Domain({Feature(BasicProps(), "Renderingfeature")}), kIdSeven},
+        BrokenCase{"MalformedFeatureValues", kGoodReferences,
                    Domain({Feature({{"AmbientCoef", "x"}, {"DiffuseCoef", ""}, {"AmbientColor", "[a,b,c]"}})}),
-                   idSeven + connectionSeven},
-        BrokenCase{"MalformedMaterialId", goodReferences, goodDomain,
+                   kIdSeven + kConnectionSeven},
+        BrokenCase{"MalformedMaterialId", kGoodReferences, kGoodDomain,
                    MaterialId("urn:qor:ref#x7") + MaterialId("urn:qor:ref#") + MaterialId("")},
-        BrokenCase{"WrongChildTags", goodReferences, goodDomain,
+        BrokenCase{"WrongChildTags", kGoodReferences, kGoodDomain,
                    "<materialid id=\"urn:qor:ref#7\"/><QORMatconnection/><MaterialID id=\"7\"/>"},
-        BrokenCase{"MaterialIdWithoutId", goodReferences, goodDomain, "<MaterialId ID=\"7\"/>" + idSeven},
-        BrokenCase{"ConnectionWithEmptyIds", goodReferences, goodDomain,
+        BrokenCase{"MaterialIdWithoutId", kGoodReferences, kGoodDomain, "<MaterialId ID=\"7\"/>" + kIdSeven},
+        BrokenCase{"ConnectionWithEmptyIds", kGoodReferences, kGoodDomain,
                    "<QORMatConnection>" + Relation("QORMaterialToReferenceLink", {""}) +
-                       Relation("QORMaterialDressByLink", {""}) + "</QORMatConnection>" + connectionSeven}),
+                       Relation("QORMaterialDressByLink", {""}) + "</QORMatConnection>" + kConnectionSeven}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- elements the importer never yields --------------------------------------

@@ -348,24 +348,24 @@ TEST_P(MatchFlagTest, DomainsAreReadOnlyWhileTheLastReferenceMatches) {
   }
 }
 
-const std::string dom = DomainLink("dom.zeph");
+const std::string kDom = DomainLink("dom.zeph");
 INSTANTIATE_TEST_SUITE_P(
     Rules, MatchFlagTest,
     ::testing::Values(
-        MatchCase{"Matching", {MaterialRef({MatReference(7), dom})}, 1},
-        MatchCase{"NotMatching", {MaterialRef({MatReference(8), dom})}, 0},
-        MatchCase{"DomainBeforeAnyReference", {MaterialRef({dom, MatReference(7)})}, 0},
-        MatchCase{"LaterNonMatchingReferenceClears", {MaterialRef({MatReference(7), dom, MatReference(8), dom})}, 1},
-        MatchCase{"LaterMatchingReferenceSets", {MaterialRef({MatReference(8), dom, MatReference(7), dom})}, 1},
-        MatchCase{"FlagStaysForFollowingSiblings", {MaterialRef({MatReference(7), "<Other/>", dom, dom})}, 2},
+        MatchCase{"Matching", {MaterialRef({MatReference(7), kDom})}, 1},
+        MatchCase{"NotMatching", {MaterialRef({MatReference(8), kDom})}, 0},
+        MatchCase{"DomainBeforeAnyReference", {MaterialRef({kDom, MatReference(7)})}, 0},
+        MatchCase{"LaterNonMatchingReferenceClears", {MaterialRef({MatReference(7), kDom, MatReference(8), kDom})}, 1},
+        MatchCase{"LaterMatchingReferenceSets", {MaterialRef({MatReference(8), kDom, MatReference(7), kDom})}, 1},
+        MatchCase{"FlagStaysForFollowingSiblings", {MaterialRef({MatReference(7), "<Other/>", kDom, kDom})}, 2},
         MatchCase{"FlagClearInEveryMaterialRef",
-                  {MaterialRef({MatReference(7), dom}), MaterialRef({dom, MatReference(8)})},
+                  {MaterialRef({MatReference(7), kDom}), MaterialRef({kDom, MatReference(8)})},
                   1},
-        MatchCase{"ReferenceNumberReadAsNumber", {MaterialRef({MatReference("007"), dom})}, 1},
-        MatchCase{"MalformedReferenceNumber", {MaterialRef({MatReference("x7"), dom})}, 0},
-        MatchCase{"MissingIdAttribute", {MaterialRef({"<QORMatReference/>", dom})}, 0},
-        MatchCase{"WrongTagCase", {"<qormaterialref>" + MatReference(7) + dom + "</qormaterialref>"}, 0},
-        MatchCase{"WrongReferenceTag", {MaterialRef({"<QORMatRef id=\"7\"/>", dom})}, 0}),
+        MatchCase{"ReferenceNumberReadAsNumber", {MaterialRef({MatReference("007"), kDom})}, 1},
+        MatchCase{"MalformedReferenceNumber", {MaterialRef({MatReference("x7"), kDom})}, 0},
+        MatchCase{"MissingIdAttribute", {MaterialRef({"<QORMatReference/>", kDom})}, 0},
+        MatchCase{"WrongTagCase", {"<qormaterialref>" + MatReference(7) + kDom + "</qormaterialref>"}, 0},
+        MatchCase{"WrongReferenceTag", {MaterialRef({"<QORMatRef id=\"7\"/>", kDom})}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- cache ------------------------------------------------------------------

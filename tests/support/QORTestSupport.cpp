@@ -1,3 +1,5 @@
+// Helpers shared by the tests: temporary folders, scoped environment, files,
+// tiny images and zip archives.
 #include "QORTestSupport.h"
 
 #include <zip.h>

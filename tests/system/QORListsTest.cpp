@@ -1,3 +1,5 @@
+// Tests of the platform lists: indexing from 1, remove-all and reference
+// traffic.
 #include <gtest/gtest.h>
 
 #include "QORBaseUnknown.h"

@@ -1,3 +1,5 @@
+// Tests of the settings repositories: folder choice, file parsing and re-
+// reading.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

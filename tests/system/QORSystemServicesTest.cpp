@@ -1,3 +1,4 @@
+// Tests of the environment, real path and file services.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Tests of the trace channels: QOR_TRACE, Enable, levels and destinations.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Tests of QORUnicodeString: UTF-8 decoding, sub-strings, searches and number
+// conversion.
 #include <gtest/gtest.h>
 
 #include <climits>

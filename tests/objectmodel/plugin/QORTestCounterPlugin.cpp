@@ -14,8 +14,8 @@
 #define QOR_TEST_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-int aliveImplementations = 0;
-int aliveAdapters = 0;
+int g_aliveImplementations = 0;
+int g_aliveAdapters = 0;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -24,8 +24,8 @@ int aliveAdapters = 0;
 
 class QORTestCounter : public QORBaseUnknown {
 public:
-  QORTestCounter() { ++aliveImplementations; }
-  ~QORTestCounter() override { --aliveImplementations; }
+  QORTestCounter() { ++g_aliveImplementations; }
+  ~QORTestCounter() override { --g_aliveImplementations; }
 
   HRESULT SetValue(int value) {
     _value = value;
@@ -53,8 +53,8 @@ private:
 
 class QORTestCounterFactory : public QORBaseUnknown {
 public:
-  QORTestCounterFactory() { ++aliveImplementations; }
-  ~QORTestCounterFactory() override { --aliveImplementations; }
+  QORTestCounterFactory() { ++g_aliveImplementations; }
+  ~QORTestCounterFactory() override { --g_aliveImplementations; }
 
   HRESULT CreateInstance(QORBaseUnknown** object) {
     if (!object) return E_FAIL;
@@ -113,14 +113,14 @@ HRESULT QORTestForward(QORTieChain* chain, QORBaseUnknown* bound, Call call) {
 class TIEQORITestCounterQORTestCounter : public QORITestCounter {
 public:
   TIEQORITestCounterQORTestCounter(QORBaseUnknown* implementation, QORBaseUnknown* second) {
-    ++aliveAdapters;
+    ++g_aliveAdapters;
     // The component is always created through its factory; unbound, this
     // adapter makes nothing.
     _chain = Tie_Construct(_tie, this, MetaObject(), implementation, second, []() -> QORBaseUnknown* { return nullptr; });
   }
   ~TIEQORITestCounterQORTestCounter() override {
     Tie_Destruct(_tie);
-    --aliveAdapters;
+    --g_aliveAdapters;
   }
 
   QOR_TEST_TIE_BASE_UNKNOWN()
@@ -149,7 +149,7 @@ QORTieChain* TIEQORITestCounterQORTestCounter::_chain = nullptr;
 class TIEQORICreateInstanceQORTestCounterFactory : public QORICreateInstance {
 public:
   TIEQORICreateInstanceQORTestCounterFactory(QORBaseUnknown* implementation, QORBaseUnknown* second) {
-    ++aliveAdapters;
+    ++g_aliveAdapters;
     // Unbound, the factory adapter makes its own factory: that is how the
     // platform creates the extension on demand.
     _chain = Tie_Construct(_tie, this, MetaObject(), implementation, second,
@@ -157,7 +157,7 @@ public:
   }
   ~TIEQORICreateInstanceQORTestCounterFactory() override {
     Tie_Destruct(_tie);
-    --aliveAdapters;
+    --g_aliveAdapters;
   }
 
   QOR_TEST_TIE_BASE_UNKNOWN()
@@ -193,8 +193,8 @@ QOR_TEST_PLUGIN_EXPORT QORBaseUnknown* CreateTIEQORICreateInstanceQORTestCounter
   return new (std::nothrow) TIEQORICreateInstanceQORTestCounterFactory(implementation, second);
 }
 
-QOR_TEST_PLUGIN_EXPORT int QORTestCounterAliveImplementations() { return aliveImplementations; }
-QOR_TEST_PLUGIN_EXPORT int QORTestCounterAliveAdapters() { return aliveAdapters; }
+QOR_TEST_PLUGIN_EXPORT int QORTestCounterAliveImplementations() { return g_aliveImplementations; }
+QOR_TEST_PLUGIN_EXPORT int QORTestCounterAliveAdapters() { return g_aliveAdapters; }
 
 // ---------------------------------------------------------------------------
 // Registration, run by the library's static initialisation.
