@@ -1,9 +1,8 @@
 // The adapter presenting QORICreateInstance on XMLMeshMaterialUnStreamFactory.
-#include <new>
-
 #include "QORRmaImportEntryPoints.h"
 #include "QORICreateInstance.h"
 #include "QORRmaImportExport.h"
+#include "QORRmaImportBoundary.h"
 #include "QORTieAdapter.h"
 #include "XMLMeshMaterialUnStreamFactory.h"
 
@@ -28,17 +27,21 @@ public:
 
 private:
   // The platform creates the extension on demand through its adapter.
-  static QORBaseUnknown* CreateFactory() { return new (std::nothrow) XMLMeshMaterialUnStreamFactory(); }
+  static QORBaseUnknown* CreateFactory() {
+    return QORRmaImportBoundary::GuardedObject([]() -> QORBaseUnknown* { return new XMLMeshMaterialUnStreamFactory(); });
+  }
 };
 
 }  // namespace
 
 QORBaseUnknown* CreateTIEQORICreateInstanceXMLMeshMaterialUnStreamFactory(
     QORBaseUnknown* implementation, QORBaseUnknown* second) {
-  auto* adapter = new (std::nothrow) TIEQORICreateInstanceXMLMeshMaterialUnStreamFactory(implementation, second);
-  if (adapter && !adapter->IsBound()) {
-    adapter->Release();
-    return nullptr;
-  }
-  return adapter;
+  return QORRmaImportBoundary::GuardedObject([&]() -> QORBaseUnknown* {
+    auto* adapter = new TIEQORICreateInstanceXMLMeshMaterialUnStreamFactory(implementation, second);
+    if (!adapter->IsBound()) {
+      adapter->Release();
+      return nullptr;
+    }
+    return adapter;
+  });
 }

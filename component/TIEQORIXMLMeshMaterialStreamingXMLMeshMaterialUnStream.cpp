@@ -1,8 +1,7 @@
 // The adapter presenting QORIXMLMeshMaterialStreaming on XMLMeshMaterialUnStream.
-#include <new>
-
 #include "QORRmaImportEntryPoints.h"
 #include "QORIXMLMeshMaterialStreaming.h"
+#include "QORRmaImportBoundary.h"
 #include "QORTieAdapter.h"
 #include "XMLMeshMaterialUnStream.h"
 
@@ -38,10 +37,12 @@ private:
 
 QORBaseUnknown* CreateTIEQORIXMLMeshMaterialStreamingXMLMeshMaterialUnStream(
     QORBaseUnknown* implementation, QORBaseUnknown* second) {
-  auto* adapter = new (std::nothrow) TIEQORIXMLMeshMaterialStreamingXMLMeshMaterialUnStream(implementation, second);
-  if (adapter && !adapter->IsBound()) {
-    adapter->Release();
-    return nullptr;
-  }
-  return adapter;
+  return QORRmaImportBoundary::GuardedObject([&]() -> QORBaseUnknown* {
+    auto* adapter = new TIEQORIXMLMeshMaterialStreamingXMLMeshMaterialUnStream(implementation, second);
+    if (!adapter->IsBound()) {
+      adapter->Release();
+      return nullptr;
+    }
+    return adapter;
+  });
 }

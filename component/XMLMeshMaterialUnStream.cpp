@@ -5,6 +5,7 @@
 
 #include "QORGraphicMaterial.h"
 #include "QORMetaClass.h"
+#include "QORRmaImportBoundary.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportTrace.h"
 #include "QORRmaImportWhy.h"
@@ -23,37 +24,42 @@ XMLMeshMaterialUnStream::~XMLMeshMaterialUnStream() {
 
 HRESULT XMLMeshMaterialUnStream::UnStreamMaterial(const QORLightXmlElementItf& element,
                                                   QORGraphicMaterial*& material) {
-  QORRmaImportTrace::Print("XMLMeshMaterialUnStream::UnStreamMaterial() \n");
+  list<QORGraphicMaterial> materials;
+  list<unsigned int> multiplicities;
 
-  HRESULT result;
-  {
+  // Out of memory anywhere in the request: the materials built so far stay
+  // in the cache (the idle flush frees them), none is handed out.
+  const HRESULT result = QORRmaImportBoundary::Guarded([&]() -> HRESULT {
+    QORRmaImportTrace::Print("XMLMeshMaterialUnStream::UnStreamMaterial() \n");
     QORRmaImportServices services;
-    list<QORGraphicMaterial> materials;
-    list<unsigned int> multiplicities;
-
-    result = services.UnStreamMaterial(element, materials, multiplicities);
+    HRESULT read = services.UnStreamMaterial(element, materials, multiplicities);
     if (materials.Size() == 1) {
       material = materials[0];
-      result = S_OK;
+      read = S_OK;
     } else if (materials.Size() > 1) {
       QORRmaWhy::Note("several-materials", [&] {
         return "the element gave " + std::to_string(materials.Size()) +
                " materials: one is handed out only when it is the only one";
       });
     }
+    return read;
+  });
 
-    // The materials stay as the cache holds them; only the multiplicity
-    // values are ours to free.
-    for (int i = 0; i < multiplicities.Size(); ++i) delete multiplicities[i];
-    multiplicities.Discard();
-    materials.Discard();
-  }
+  // The materials stay as the cache holds them; only the multiplicity
+  // values are ours to free.
+  for (int i = 0; i < multiplicities.Size(); ++i) delete multiplicities[i];
+  multiplicities.Discard();
+  materials.Discard();
   return result;
 }
 
 HRESULT XMLMeshMaterialUnStream::StreamMaterial(void*) {
-  QORRmaImportTrace::Print("XMLMeshMaterialUnStream::StreamMaterial () \n");
-  return S_OK;
+  return QORRmaImportBoundary::Guarded(
+      [] {
+        QORRmaImportTrace::Print("XMLMeshMaterialUnStream::StreamMaterial () \n");
+        return S_OK;
+      },
+      S_OK, S_OK);
 }
 
 QORMetaClass* XMLMeshMaterialUnStream::MetaObject() {

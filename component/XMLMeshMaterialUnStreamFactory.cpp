@@ -1,9 +1,8 @@
 // The factory extension of the mesh-material unstreaming component.
 #include "XMLMeshMaterialUnStreamFactory.h"
 
-#include <new>
-
 #include "QORMetaClass.h"
+#include "QORRmaImportBoundary.h"
 #include "QORRmaImportTrace.h"
 #include "XMLMeshMaterialUnStream.h"
 
@@ -19,10 +18,17 @@ XMLMeshMaterialUnStreamFactory::~XMLMeshMaterialUnStreamFactory() {
 }
 
 HRESULT XMLMeshMaterialUnStreamFactory::CreateInstance(QORBaseUnknown** object) {
-  QORRmaImportTrace::Print("XMLMeshMaterialUnStreamFactory::CreateInstance() \n");
-  if (!object) return E_FAIL;
-  *object = new (std::nothrow) XMLMeshMaterialUnStream();
-  return *object ? S_OK : E_FAIL;
+  // The platform's contract for this call knows no out-of-memory result: an
+  // allocation failure is E_FAIL with a null object.
+  return QORRmaImportBoundary::Guarded(
+      [&]() -> HRESULT {
+        if (object) *object = nullptr;
+        QORRmaImportTrace::Print("XMLMeshMaterialUnStreamFactory::CreateInstance() \n");
+        if (!object) return E_FAIL;
+        *object = new XMLMeshMaterialUnStream();
+        return S_OK;
+      },
+      E_FAIL);
 }
 
 QORMetaClass* XMLMeshMaterialUnStreamFactory::MetaObject() {

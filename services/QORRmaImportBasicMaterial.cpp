@@ -2,7 +2,6 @@
 // environment reflection, whose strength is carried in the alpha byte of
 // the reflected image.
 #include <cmath>
-#include <new>
 #include <string>
 
 #include "QORGraphicMaterial.h"
@@ -13,6 +12,7 @@
 #include "QORTexturePixelImage.h"
 
 using QORRmaBuilderSupport::FillAlpha;
+using QORRmaBuilderSupport::HeldImage;
 using QORRmaBuilderSupport::ToFloat;
 using QORRmaBuilderSupport::TruncatedLowByte;
 
@@ -82,30 +82,25 @@ HRESULT QORRmaImportServices::BuildBasicMaterial(double ambientCoef, double* amb
   material->SetCoefficient(QORTransparencyCoefficient, ToFloat(transparency));
   material->SetCoefficient(QORReflectivityCoefficient, ToFloat(reflectivity));
 
-  QORTexturePixelImage* image = GetDefaultEnvironmentImage(reflectionImageLink);
-  if (!image) return S_OK;
+  HeldImage held(GetDefaultEnvironmentImage(reflectionImageLink));
+  if (!held.get()) return S_OK;
 
   // The fill below is this material's reflectivity: an image that other
   // materials show keeps its pixels, and this material reflects a copy.
-  if (IsShared(*image)) {
-    QORTexturePixelImage* copy =
-        new (std::nothrow) QORTexturePixelImage(static_cast<const QORPixelImage&>(*image));
-    // The last SubReference frees the image; nothing may touch it after.
-    image->SubReference();
-    if (!copy) return S_OK;
+  if (IsShared(*held.get())) {
+    auto* copy = new QORTexturePixelImage(static_cast<const QORPixelImage&>(*held.get()));
     copy->AddReference();
-    image = copy;
+    // The last SubReference frees the image; nothing may touch it after.
+    held.Reset(copy);
   }
 
+  QORTexturePixelImage* image = held.get();
   if (image->GetFormat() != QORPixelFormatRGBA) image->ChangeFormat(QORPixelFormatRGBA);
   FillAlpha(*image, TruncatedLowByte(reflectivity * 255.0));
 
   material->SetMappingFunction(QORReflectionMapping);
   material->SetTextureFunction(QORTextureModulate);
+  // The material's own reference keeps the image; ours goes with held.
   material->SetTextureImage(image);
-
-  // The material's own reference keeps the image.
-  image->SubReference();
-  image->Destroy();
   return S_OK;
 }

@@ -1,8 +1,6 @@
 // Choice of the image that a basic material reflects: the feature's own
 // reflection image, else the one the user's settings name, else the
 // platform's built-in environment map.
-#include <new>
-
 #include "QORPixelImage.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportVocabulary.h"
@@ -64,8 +62,14 @@ QORTexturePixelImage* QORRmaImportServices::GetDefaultEnvironmentImage(const QOR
   if (!pixels) pixels = ReadBMPPixelImage(name.CastToCharPtr(), QORReadOnly);
   if (!pixels) return nullptr;
 
-  QORTexturePixelImage* image = new (std::nothrow) QORTexturePixelImage(*pixels);
-  if (image) image->AddReference();
+  QORTexturePixelImage* image = nullptr;
+  try {
+    image = new QORTexturePixelImage(*pixels);
+  } catch (...) {
+    pixels->Release();
+    throw;
+  }
+  image->AddReference();
   pixels->Release();
   return image;
 }

@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include <memory>
+
 #include "QORIZephImportManager.h"
 #include "QORLightXmlElementItf.h"
 #include "QORRmaImportServices.h"
@@ -94,6 +96,11 @@ bool IsPlainFileName(const QORUnicodeString& name) {
   return name.SearchSubString(QORUnicodeString("/")) < 0 && name.SearchSubString(QORUnicodeString("\\")) < 0;
 }
 
+// Entry buffers come from the import manager's operator new.
+struct BufferDeleter {
+  void operator()(unsigned char* buffer) const noexcept { ::operator delete(buffer); }
+};
+
 // What became of one matching element.
 struct Extraction {
   bool written = false;    // the file was opened, written in full and closed
@@ -122,6 +129,9 @@ Extraction Extract(QORIZephImportManager& manager, const QORLightXmlElementItf& 
     QORRmaWhy::Error("entry-not-extracted", [&] { return "entry " + Quote(name) + " could not be extracted"; });
     return outcome;
   }
+  // The buffer is ours whatever happens to the file, running out of memory
+  // included.
+  const std::unique_ptr<unsigned char, BufferDeleter> owned(buffer);
 
   if (!folder.IsEmpty() && size >= 0 && (buffer || size == 0)) {
     outcome.path = folder;
@@ -144,9 +154,6 @@ Extraction Extract(QORIZephImportManager& manager, const QORLightXmlElementItf& 
       return std::string(V::TempVariable) + " names no folder: nowhere to extract " + Quote(name);
     });
   }
-
-  // The buffer is ours whatever happened to the file.
-  ::operator delete(buffer);
   return outcome;
 }
 
@@ -191,30 +198,37 @@ HRESULT QORRmaImportServices::TranslateZephImageFromURN(const QORUnicodeString& 
   // The image this call handed out so far, whose reference it owns until it
   // returns; a later match replaces it.
   QORTexturePixelImage* obtained = nullptr;
-  ForEachRepresentationImage(*_importManager, id, [&](const QORLightXmlElementItf& element) {
-    Extraction outcome = Extract(*_importManager, element, TempFolder());
-    if (!outcome.written) return;
+  try {
+    ForEachRepresentationImage(*_importManager, id, [&](const QORLightXmlElementItf& element) {
+      Extraction outcome = Extract(*_importManager, element, TempFolder());
+      if (!outcome.written) return;
 
-    const QORString file = outcome.path.ConvertToChar();
-    QORTexturePixelImage* loaded = QORTexturePixelImage::GetImageFromList(file);
-    if (loaded) {
-      QORRmaImportTrace::Print("QORRmaImportServices::TranslateZephImageFromURN\n");
-      loaded->AddReference();
-    } else {
-      loaded = QORTexturePixelImage::GetImage(file, QORReadOnly);
-    }
-    // A file that does not read as an image leaves the earlier image in
-    // place.
-    if (!loaded) {
-      QORRmaWhy::Error("image-not-decodable", [&] {
-        return "extracted file " + QORRmaWhy::Quote(outcome.path) + " does not load as an image";
-      });
-      return;
-    }
+      const QORString file = outcome.path.ConvertToChar();
+      QORTexturePixelImage* loaded = QORTexturePixelImage::GetImageFromList(file);
+      if (loaded) {
+        QORRmaImportTrace::Print("QORRmaImportServices::TranslateZephImageFromURN\n");
+        loaded->AddReference();
+      } else {
+        loaded = QORTexturePixelImage::GetImage(file, QORReadOnly);
+      }
+      // A file that does not read as an image leaves the earlier image in
+      // place.
+      if (!loaded) {
+        QORRmaWhy::Error("image-not-decodable", [&] {
+          return "extracted file " + QORRmaWhy::Quote(outcome.path) + " does not load as an image";
+        });
+        return;
+      }
+      GiveBack(obtained);
+      obtained = loaded;
+      image = loaded;
+    });
+  } catch (...) {
+    // Out of memory: nothing is handed out.
+    if (obtained && image == obtained) image = nullptr;
     GiveBack(obtained);
-    obtained = loaded;
-    image = loaded;
-  });
+    throw;
+  }
   return obtained ? S_OK : E_FAIL;
 }
 

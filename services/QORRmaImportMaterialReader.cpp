@@ -219,32 +219,47 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
 
     // material is not cleared between builds: a later feature of the same
     // call works on what the earlier one left.
-    if (!values.shaderFile.IsEmpty()) {
-      result = BuildShaderMaterial(values.shaderFile, values.shaderImageParamNames, values.shaderImageLinks,
-                                   values.shaderColorNames, values.shaderColorValues, values.shaderFloatNames,
-                                   values.shaderFloatValues, material);
-    } else if (!values.textureImage.IsEmpty() && mappingFlag == 0) {
-      result = BuildTexturedMaterial(values.ambientCoef, values.ambientColor, values.diffuseCoef,
-                                     values.diffuseColor, values.specularCoef, values.specularColor,
-                                     values.specularExponent, values.transparency, values.reflectivity,
-                                     values.reflectionImage, values.textureFunction, values.wrappingModeU,
-                                     values.wrappingModeV, values.textureImage, material);
-    } else if (!values.textureImage.IsEmpty()) {
-      result = BuildTexturedMaterialWithMapping(
-          values.ambientCoef, values.ambientColor, values.diffuseCoef, values.diffuseColor, values.specularCoef,
-          values.specularColor, values.specularExponent, values.transparency, values.reflectivity,
-          values.reflectionImage, values.wrappingModeU, values.wrappingModeV, values.textureImage,
-          values.previewType, values.textureFunction, values.translationU, values.translationV, values.rotation,
-          values.scaleU, values.scaleV, values.flipU, values.flipV, placement, material);
-    } else {
-      result = BuildBasicMaterial(values.ambientCoef, values.ambientColor, values.diffuseCoef, values.diffuseColor,
-                                  values.specularCoef, values.specularColor, values.specularExponent,
-                                  values.transparency, values.reflectivity, values.reflectionImage, material);
+    try {
+      if (!values.shaderFile.IsEmpty()) {
+        result = BuildShaderMaterial(values.shaderFile, values.shaderImageParamNames, values.shaderImageLinks,
+                                     values.shaderColorNames, values.shaderColorValues, values.shaderFloatNames,
+                                     values.shaderFloatValues, material);
+      } else if (!values.textureImage.IsEmpty() && mappingFlag == 0) {
+        result = BuildTexturedMaterial(values.ambientCoef, values.ambientColor, values.diffuseCoef,
+                                       values.diffuseColor, values.specularCoef, values.specularColor,
+                                       values.specularExponent, values.transparency, values.reflectivity,
+                                       values.reflectionImage, values.textureFunction, values.wrappingModeU,
+                                       values.wrappingModeV, values.textureImage, material);
+      } else if (!values.textureImage.IsEmpty()) {
+        result = BuildTexturedMaterialWithMapping(
+            values.ambientCoef, values.ambientColor, values.diffuseCoef, values.diffuseColor, values.specularCoef,
+            values.specularColor, values.specularExponent, values.transparency, values.reflectivity,
+            values.reflectionImage, values.wrappingModeU, values.wrappingModeV, values.textureImage,
+            values.previewType, values.textureFunction, values.translationU, values.translationV, values.rotation,
+            values.scaleU, values.scaleV, values.flipU, values.flipV, placement, material);
+      } else {
+        result = BuildBasicMaterial(values.ambientCoef, values.ambientColor, values.diffuseCoef, values.diffuseColor,
+                                    values.specularCoef, values.specularColor, values.specularExponent,
+                                    values.transparency, values.reflectivity, values.reflectionImage, material);
+      }
+    } catch (...) {
+      // Out of memory inside a builder: a material it had just created goes
+      // (one that an earlier feature left is cached and stays).
+      if (material) material->Destroy();
+      material = nullptr;
+      throw;
     }
 
     // Whatever the result: a builder that fails after creating its material
     // (the mapped one above the texture threshold) still hands it out.
-    if (material) CacheMaterial(key, material);
+    if (!material) return;
+    try {
+      CacheMaterial(key, material);
+    } catch (...) {
+      material->Destroy();  // frees it unless an earlier feature cached it
+      material = nullptr;
+      throw;
+    }
   };
 
   QORChildPosition referencePosition = root->GetFirstChildPosition();

@@ -36,11 +36,15 @@ QORRmaImportServices::QORRmaImportServices() : _importManager(nullptr) {
   QORApplication* application = QORApplication::MainApplication();
   if (!application || _xOnIdleCmd) return;
 
-  // Without memory for the command nothing is armed, and the next object
-  // constructed tries again.
-  _xOnIdleCmd = new (std::nothrow) QORCommand(nullptr, QORString("QORRmaImportServicesOnIdleCmd"));
-  if (!_xOnIdleCmd) return;
-  application->Subscribe(kIdleNotification, _xOnIdleCmd, nullptr, &QORRmaImportServices::OnIdleCB);
+  // Without memory for the command (or its subscription) nothing is armed,
+  // and the next object constructed tries again.
+  try {
+    _xOnIdleCmd = new QORCommand(nullptr, QORString("QORRmaImportServicesOnIdleCmd"));
+    application->Subscribe(kIdleNotification, _xOnIdleCmd, nullptr, &QORRmaImportServices::OnIdleCB);
+  } catch (const std::bad_alloc&) {
+    if (_xOnIdleCmd) _xOnIdleCmd->Release();
+    _xOnIdleCmd = nullptr;
+  }
 }
 
 QORRmaImportServices::QORRmaImportServices(const QORRmaImportServices& other)
@@ -95,6 +99,15 @@ QORGraphicMaterial* QORRmaImportServices::FindCachedMaterial(const QORUnicodeStr
 void QORRmaImportServices::CacheMaterial(const QORUnicodeString& key, QORGraphicMaterial* material) {
   if (!material || key.IsEmpty()) return;
   _MaterialListId.Append(key);
+  try {
+    _GraphicMaterialList.Append(material);
+  } catch (...) {
+    // Both lists keep equal positions: the key goes again. The material is
+    // left as it came, without the cache's reference.
+    _MaterialListId.RemoveLast();
+    throw;
+  }
+  // Taken once both appends stand, so that a failed one leaves the count as
+  // it was.
   material->AddReference();
-  _GraphicMaterialList.Append(material);
 }

@@ -55,7 +55,8 @@ public:
   // none.
   static QORGraphicMaterial* FindCachedMaterial(const QORUnicodeString& key);
   // Caches material under key (one reference taken); ignored for a null
-  // material or an empty key.
+  // material or an empty key. Out of memory leaves the cache and the
+  // material's references as they were.
   static void CacheMaterial(const QORUnicodeString& key, QORGraphicMaterial* material);
 
 private:

@@ -74,7 +74,10 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
     int depth;
   };
   try {
-    built->_elements.emplace_back(new QORLightXmlElement);
+    // Each element is owned before the list grows, so a failed growth
+    // frees it.
+    auto element = std::make_unique<QORLightXmlElement>();
+    built->_elements.push_back(std::move(element));
     std::vector<Pending> stack;
     stack.push_back({rootNode, built->_elements.back().get(), 1});
     while (!stack.empty()) {
@@ -91,7 +94,8 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
           case pugi::node_element: {
             if (current.depth >= MaxDepth)
               return fail(E_FAIL, "elements nested deeper than " + std::to_string(MaxDepth));
-            built->_elements.emplace_back(new QORLightXmlElement);
+            auto owned = std::make_unique<QORLightXmlElement>();
+            built->_elements.push_back(std::move(owned));
             QORLightXmlElement* childElement = built->_elements.back().get();
             element._children.push_back(childElement);
             stack.push_back({child, childElement, current.depth + 1});

@@ -16,6 +16,10 @@ public:
   const QORUnicodeString& operator[](int i) const;
   // Replaces item i; out of range does nothing and returns 0.
   int Set(int i, const QORUnicodeString& item);
+  // Removes the last item, if any; never allocates.
+  void RemoveLast() noexcept {
+    if (!_items.empty()) _items.pop_back();
+  }
   // Removes every item. Mode 1 also gives the storage back, mode 0 keeps it.
   void RemoveAll(int memoryMode = 1);
 

@@ -151,10 +151,15 @@ QORPixelImage* QORPixelImageReaders::Adopt(QORDecodedPixels&& decoded, const cha
     return nullptr;
   QORPixelImage* image = new (std::nothrow) QORPixelImage(0, 0, decoded.format);
   if (!image) return nullptr;
+  try {
+    image->_sourcePath = QORString(sourcePath);
+  } catch (const std::bad_alloc&) {
+    delete image;
+    return nullptr;
+  }
   image->_width = decoded.width;
   image->_height = decoded.height;
   image->_pixels = std::move(decoded.pixels);
-  image->_sourcePath = QORString(sourcePath);
   image->_readOnly = readOnly;
   return image;
 }

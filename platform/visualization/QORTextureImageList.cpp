@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "QORTexturePixelImage.h"
@@ -114,9 +115,12 @@ void QORTextureImageList::Add(const std::string& path, const std::string& file, 
   List& list = TheList();
   auto position = list.find(path);
   if (position != list.end()) Unlist(position);
+  // The listed path is made before the entry, and moved in after it: out of
+  // memory either leaves the image unlisted, never listed without its path.
+  QORString listedPath(path);
   // Called once the file was read, so recency is judged after the reading.
   list.emplace(path, Entry{image, file, stamp, digest, stamp.IsRecent()});
-  image->_listedPath = QORString(path);
+  image->_listedPath = std::move(listedPath);
 }
 
 void QORTextureImageList::Remove(QORTexturePixelImage* image) {

@@ -14,19 +14,35 @@
 #include "detail/QORRegularFile.h"
 #include "detail/QORTextureImageList.h"
 
-QORTexturePixelImage::QORTexturePixelImage(const QORPixelImage& source) : QORPixelImage(source) { _refCount = 0; }
+namespace {
+// Texture images constructed and not yet destroyed, for hosts and tests that
+// check that an import gave every image back.
+int gAliveTextureImages = 0;
+}  // namespace
+
+QORTexturePixelImage::QORTexturePixelImage(const QORPixelImage& source) : QORPixelImage(source) {
+  _refCount = 0;
+  ++gAliveTextureImages;
+}
 
 QORTexturePixelImage::QORTexturePixelImage(const QORTexturePixelImage& source)
     : QORPixelImage(static_cast<const QORPixelImage&>(source)) {
   _refCount = 0;
+  ++gAliveTextureImages;
 }
 
 QORTexturePixelImage::QORTexturePixelImage(int width, int height, QORPixelImageFormat format)
     : QORPixelImage(width, height, format) {
   _refCount = 0;
+  ++gAliveTextureImages;
 }
 
-QORTexturePixelImage::~QORTexturePixelImage() { QORTextureImageList::Remove(this); }
+QORTexturePixelImage::~QORTexturePixelImage() {
+  QORTextureImageList::Remove(this);
+  --gAliveTextureImages;
+}
+
+int QORTexturePixelImage::GetAliveCount() { return gAliveTextureImages; }
 
 QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORReadOnlyState readOnly) {
   if (path.IsEmpty()) return nullptr;
@@ -67,7 +83,12 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
     delete image;
     return nullptr;
   }
-  QORTextureImageList::Add(path.str(), file.str(), stamp, digest, image);
+  try {
+    QORTextureImageList::Add(path.str(), file.str(), stamp, digest, image);
+  } catch (...) {
+    delete image;  // not listed, held by nobody
+    throw;
+  }
   image->AddReference();
   return image;
 }

@@ -28,6 +28,8 @@ public:
   // is listed or its file changed.
   static QORTexturePixelImage* GetImageFromList(const QORString& path);
   static int GetLoadedImageCount();
+  // Texture images constructed and not yet destroyed, listed or not.
+  static int GetAliveCount();
 
   void AddReference();
   void SubReference();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "QORApplication.h"
@@ -74,9 +75,15 @@ bool UseColour() {
   return isatty(STDOUT_FILENO) == 1;
 }
 
-}  // namespace
+// The first element whose import ran out of memory, as "ENTRY PATH"; empty
+// when none did.
+std::string OutOfMemoryElement(const ZephmatImportResult& result) {
+  for (const ZephmatElementResult& element : result.elements)
+    if (element.result == E_OUTOFMEMORY) return element.entry + " " + element.path;
+  return {};
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv, std::string& stage) {
   ZephmatOptions options;
   if (int code = ParseZephmatOptions(argc, argv, options); code >= 0) return code;
 
@@ -97,10 +104,12 @@ int main(int argc, char** argv) {
                     !options.settingsDir.empty() || (settingsVariable && *settingsVariable));
   for (const std::string& warning : warnings) Warn(warning);
 
+  stage = "loading the plug-in";
   QORApplication application("zephmat");
   ZephmatPlugin plugin;
   if (!plugin.Load(error)) return Fail(error);
 
+  stage = "opening " + options.archive;
   QORIZephImportManager* manager = nullptr;
   if (QORZephArchive::Open(options.archive.c_str(), manager, &error) < 0 || !manager)
     return Fail("cannot read " + options.archive + ": " + error);
@@ -115,11 +124,19 @@ int main(int argc, char** argv) {
     return Fail(error);
   }
 
+  stage = "importing " + options.archive;
   ZephmatImportResult result;
   {
     QORZephImportScope scope(manager);
     ImportArchive(*manager, *plugin.Streaming(), result);
   }
+  if (const std::string where = OutOfMemoryElement(result); !where.empty()) {
+    application.ProcessIdle();  // the cache gives back what it holds
+    manager->Release();
+    QORZephImportUtilities::ClearOccurrences();
+    return Fail("out of memory while importing " + where);
+  }
+  stage = "writing the report";
 
   ZephmatReport report({options.archive, &result, plugin.CacheKeys(), plugin.CacheMaterials()});
   report.SetExtracted(temp.WrittenFiles());
@@ -155,4 +172,17 @@ int main(int argc, char** argv) {
     return ExitSomeElementFailed;
   }
   return ExitReadInFull;
+}
+
+}  // namespace
+
+// Running out of memory is unusable input too (an archive asking for more
+// than the machine gives): exit 1 with what was being done, never an abort.
+int main(int argc, char** argv) {
+  std::string stage = "starting";
+  try {
+    return Run(argc, argv, stage);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory while " + stage);
+  }
 }
