@@ -11,6 +11,7 @@
 #include "QORMappingOperator.h"
 #include "QORMetaClass.h"
 #include "QORTexturePixelImage.h"
+#include "detail/QORPixelBuffer.h"
 #include "detail/QORRegularFile.h"
 
 namespace {
@@ -94,7 +95,12 @@ void QORGraphicMaterial::SetTextureWrapping(QORComposanteName coordinate, QORTex
 void QORGraphicMaterial::SetTextureImage(QORTexturePixelImage* image) {
   // The new reference is taken before the old one is given back, so that
   // setting the image already held never frees it on the way.
-  if (image) image->AddReference();
+  if (image) {
+    image->AddReference();
+    // Materials that show equal pixels (the environment map with the same
+    // fill) hold one buffer between them.
+    QORPixelSharing::ShareIdenticalPixels(*image);
+  }
   QORTexturePixelImage* previous = _textureImage;
   _textureImage = image;
   if (previous) previous->SubReference();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "QORMetaClass.h"
+#include "detail/QORPixelBuffer.h"
 #include "detail/QORPixelImageDecoders.h"
 
 int QORBytesPerPixel(QORPixelImageFormat format) {
@@ -29,11 +30,9 @@ QORPixelImage::QORPixelImage(int width, int height, QORPixelImageFormat format) 
   if (bytesPerPixel == 0) return;
   _format = format;
   if (!QORPixelBoundsAllow(width, height, bytesPerPixel)) return;
-  try {
-    _pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bytesPerPixel), 0);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  _pixels = QORMakePixelBuffer(static_cast<size_t>(width) * static_cast<size_t>(height) *
+                               static_cast<size_t>(bytesPerPixel));
+  if (!_pixels) return;
   _width = width;
   _height = height;
 }
@@ -43,25 +42,41 @@ QORPixelImage::QORPixelImage(const QORPixelImage& other)
       _width(other._width),
       _height(other._height),
       _format(other._format),
-      _pixels(other._pixels),
       _sourcePath(other._sourcePath),
-      _readOnly(other._readOnly) {}
+      _readOnly(other._readOnly) {
+  // Frozen pixels are shared; pixels that their image may still write in
+  // place through a pointer it handed out are copied.
+  if (!other._pixels) return;
+  _pixels = other._pixels->frozen ? other._pixels : QORMakePixelBuffer(std::vector<unsigned char>(other._pixels->bytes));
+  if (!_pixels) {
+    _width = 0;
+    _height = 0;
+  }
+}
 
 QORPixelImage::~QORPixelImage() = default;
 
 HRESULT QORPixelImage::GetSize(int& width, int& height) const {
   width = _width;
   height = _height;
-  return _pixels.empty() ? E_FAIL : S_OK;
+  return _pixels ? S_OK : E_FAIL;
 }
 
 int QORPixelImage::GetbytesPerPixel() const { return QORBytesPerPixel(_format); }
 
-unsigned char* QORPixelImage::GetPixelsToModify() { return _pixels.empty() ? nullptr : _pixels.data(); }
+unsigned char* QORPixelImage::GetPixelsToModify() {
+  if (!_pixels) return nullptr;
+  if (_pixels->frozen) {
+    QORPixelBufferPtr own = QORMakePixelBuffer(std::vector<unsigned char>(_pixels->bytes));
+    if (!own) return nullptr;  // out of memory: no writable pixels
+    _pixels = std::move(own);
+  }
+  return _pixels->bytes.data();
+}
 
-const unsigned char* QORPixelImage::GetPixels() const { return _pixels.empty() ? nullptr : _pixels.data(); }
+const unsigned char* QORPixelImage::GetPixels() const { return _pixels ? _pixels->bytes.data() : nullptr; }
 
-long long QORPixelImage::GetByteCount() const { return static_cast<long long>(_pixels.size()); }
+long long QORPixelImage::GetByteCount() const { return _pixels ? static_cast<long long>(_pixels->bytes.size()) : 0; }
 
 namespace {
 
@@ -108,23 +123,31 @@ void WritePixel(unsigned char* p, QORPixelImageFormat format, const Pixel& pixel
 
 HRESULT QORPixelImage::ChangeFormat(QORPixelImageFormat format) {
   const int target = QORBytesPerPixel(format);
-  if (target == 0 || _pixels.empty()) return E_FAIL;
+  if (target == 0 || !_pixels) return E_FAIL;
   if (format == _format) return S_OK;
+  // Frozen pixels converted once: every image sharing them shares the result.
+  if (_pixels->frozen) {
+    if (QORPixelBufferPtr known = _pixels->converted[format].lock()) {
+      _pixels = std::move(known);
+      _format = format;
+      return S_OK;
+    }
+  }
   // The source is within the bounds, but four bytes a pixel may not be.
   if (!QORPixelBoundsAllow(_width, _height, target)) return E_OUTOFMEMORY;
   const int source = QORBytesPerPixel(_format);
   const bool fromGrey = _format == QORPixelFormatGrey || _format == QORPixelFormatGreyAlpha;
   const size_t count = static_cast<size_t>(_width) * static_cast<size_t>(_height);
-  std::vector<unsigned char> converted;
-  try {
-    converted.resize(count * static_cast<size_t>(target));
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  const unsigned char* in = _pixels.data();
-  unsigned char* out = converted.data();
+  QORPixelBufferPtr converted = QORMakePixelBuffer(count * static_cast<size_t>(target));
+  if (!converted) return E_OUTOFMEMORY;
+  const unsigned char* in = _pixels->bytes.data();
+  unsigned char* out = converted->bytes.data();
   for (size_t i = 0; i < count; ++i, in += source, out += target) WritePixel(out, format, ReadPixel(in, _format), fromGrey);
-  _pixels.swap(converted);
+  if (_pixels->frozen) {
+    converted->frozen = true;
+    _pixels->converted[format] = converted;
+  }
+  _pixels = std::move(converted);
   _format = format;
   return S_OK;
 }
@@ -159,7 +182,32 @@ QORPixelImage* QORPixelImageReaders::Adopt(QORDecodedPixels&& decoded, const cha
   }
   image->_width = decoded.width;
   image->_height = decoded.height;
-  image->_pixels = std::move(decoded.pixels);
+  image->_pixels = QORMakePixelBuffer(std::move(decoded.pixels));
+  if (!image->_pixels) {
+    delete image;
+    return nullptr;
+  }
   image->_readOnly = readOnly;
   return image;
+}
+
+void QORPixelImageReaders::SetSource(QORPixelImage& image, const char* sourcePath, QORReadOnlyState readOnly) {
+  image._sourcePath = QORString(sourcePath);
+  image._readOnly = readOnly;
+}
+
+void QORPixelSharing::ShareIdenticalPixels(QORPixelImage& image) {
+  if (!image._pixels || image._pixels->frozen) return;
+  image._pixels = QORInternPixelBuffer(image._pixels);
+}
+
+const QORPixelBufferPtr& QORPixelSharing::GetBuffer(const QORPixelImage& image) { return image._pixels; }
+
+void QORPixelSharing::SetBuffer(QORPixelImage& image, const QORPixelBufferPtr& buffer, int width, int height,
+                                QORPixelImageFormat format) {
+  if (buffer) buffer->frozen = true;
+  image._pixels = buffer;
+  image._width = buffer ? width : 0;
+  image._height = buffer ? height : 0;
+  image._format = format;
 }

@@ -7,12 +7,20 @@
 // platform's resource folder with the usual extensions.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "QORBaseUnknown.h"
 #include "QORString.h"
 #include "QORVisualizationTypes.h"
 
+struct QORPixelBuffer;
+
+// Images that hold the same pixels may share their storage: a copy of an
+// image whose pixels are already shared, the images read from one unchanged
+// file, and images set on materials whose pixels are equal. Every image stays
+// an object of its own, and a write (GetPixelsToModify, ChangeFormat) first
+// gives the image pixels of its own, so no image sees another's writes.
 class QOR_PLATFORM_API QORPixelImage : public QORBaseUnknown {
 public:
   static constexpr int MaxDimension = 16384;
@@ -37,7 +45,9 @@ public:
   // alpha added is 255. E_FAIL for an unknown format or an image without
   // pixels.
   HRESULT ChangeFormat(QORPixelImageFormat format);
-  // The writable pixel bytes, or null without pixel storage.
+  // The writable pixel bytes, or null without pixel storage. They are the
+  // image's own: shared pixels are copied first. The pointer stays good
+  // until the image is next changed, copied or set on a material.
   unsigned char* GetPixelsToModify();
   const unsigned char* GetPixels() const;
   // width * height * bytes per pixel.
@@ -64,11 +74,13 @@ protected:
   int _width = 0;
   int _height = 0;
   QORPixelImageFormat _format = QORPixelFormatNone;
-  std::vector<unsigned char> _pixels;
+  // Null without pixel storage; possibly shared with other images.
+  std::shared_ptr<QORPixelBuffer> _pixels;
   QORString _sourcePath;
   QORReadOnlyState _readOnly = QORReadWrite;
 
   friend class QORPixelImageReaders;
+  friend class QORPixelSharing;
 };
 
 // Readers of one format each: null for any other content.

@@ -1,17 +1,22 @@
 // Image readers: a file is read whole (up to a bound) and handed to the
 // decoder its leading bytes name; TGA, which has no signature, is tried
-// last.
+// last. The pixels of the last few files read by name are kept, so that a
+// file asked for again while it is unchanged (the built-in environment map,
+// once per basic material) is decoded once.
 
 #include <cstring>
-#include <string>
+#include <list>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "QORDiagnostics.h"
 #include "QORPixelImage.h"
+#include "detail/QORPixelBuffer.h"
 #include "detail/QORPixelImageDecoders.h"
 #include "detail/QORRegularFile.h"
+#include "detail/QORTextureImageList.h"
 
 namespace {
 
@@ -71,16 +76,113 @@ QORPixelImage* DecodeAny(const unsigned char* bytes, size_t size, const char* so
   return QORPixelImageReaders::Adopt(std::move(decoded), sourcePath, readOnly);
 }
 
+// What a file held when it was last decoded, to be handed out again while
+// the file is unchanged: the same identity and times (judged as the list of
+// loaded texture images judges them), or, while those are too recent to
+// prove anything, the same size and digest of its bytes.
+struct DecodedFile {
+  std::string path;
+  QORFileStamp stamp;
+  bool recent = false;
+  size_t fileSize = 0;
+  uint64_t digest = 0;
+  QORImageKind kind = QORImageKind::Unknown;
+  int width = 0;
+  int height = 0;
+  QORPixelImageFormat format = QORPixelFormatNone;
+  QORPixelBufferPtr pixels;
+};
+
+// The most recently used first; a handful is enough for the few images a
+// process reads by name (default maps, resources).
+constexpr size_t kDecodedFilesKept = 4;
+
+std::list<DecodedFile>& DecodedFiles() {
+  static std::list<DecodedFile>* files = new std::list<DecodedFile>;
+  return *files;
+}
+
+QORPixelImage* ImageOf(const DecodedFile& file, QORReadOnlyState readOnly) {
+  QORPixelImage* image = new (std::nothrow) QORPixelImage(0, 0, file.format);
+  if (!image) return nullptr;
+  QORPixelSharing::SetBuffer(*image, file.pixels, file.width, file.height, file.format);
+  QORPixelImageReaders::SetSource(*image, file.path.c_str(), readOnly);
+  return image;
+}
+
+// The image of the file at path (already resolved), decoded only when it
+// changed since the last time; null when it cannot be read or decoded, or,
+// when only is not Unknown, holds another kind of image.
+QORPixelImage* ReadDecodedFile(const QORString& path, QORReadOnlyState readOnly, QORImageKind only) {
+  if (path.IsEmpty()) return nullptr;
+  std::list<DecodedFile>& files = DecodedFiles();
+  auto known = files.begin();
+  while (known != files.end() && known->path != path.str()) ++known;
+
+  // The stamp is taken before the bytes are read: a rewrite in between
+  // makes the entry look changed next time, never the other way round.
+  QORFileStamp stamp;
+  if (!stamp.Capture(path.str())) {
+    if (known != files.end()) files.erase(known);
+    return nullptr;
+  }
+  if (known != files.end() && known->stamp == stamp && !known->recent) {
+    files.splice(files.begin(), files, known);
+    const DecodedFile& file = files.front();
+    return only != QORImageKind::Unknown && file.kind != only ? nullptr : ImageOf(file, readOnly);
+  }
+
+  std::vector<unsigned char> bytes;
+  if (!ReadWholeFile(path.c_str(), bytes)) {
+    if (known != files.end()) files.erase(known);
+    return nullptr;
+  }
+  const QORImageKind kind = QORSniffImageKind(bytes.data(), bytes.size());
+  if (only != QORImageKind::Unknown && kind != only) return nullptr;
+  const uint64_t digest = QORDigestBytes(bytes.data(), bytes.size());
+  if (known != files.end() && known->fileSize == bytes.size() && known->digest == digest && known->kind == kind) {
+    known->stamp = stamp;
+    known->recent = stamp.IsRecent();
+    files.splice(files.begin(), files, known);
+    return ImageOf(files.front(), readOnly);
+  }
+  if (known != files.end()) files.erase(known);
+
+  // Any kind: the diagnostics hear why a file does not decode. A reader of
+  // one kind stays silent, since the next reader may take the file.
+  QORPixelImage* image = nullptr;
+  if (only == QORImageKind::Unknown) {
+    image = DecodeAny(bytes.data(), bytes.size(), path.c_str(), readOnly);
+  } else {
+    QORDecodedPixels decoded;
+    if (DecodeKind(kind, bytes.data(), bytes.size(), decoded))
+      image = QORPixelImageReaders::Adopt(std::move(decoded), path.c_str(), readOnly);
+  }
+  if (!image) return nullptr;
+  try {
+    DecodedFile file;
+    file.path = path.str();
+    file.stamp = stamp;
+    file.recent = stamp.IsRecent();  // judged after the bytes were read
+    file.fileSize = bytes.size();
+    file.digest = digest;
+    file.kind = kind;
+    image->GetSize(file.width, file.height);
+    file.format = image->GetFormat();
+    file.pixels = QORPixelSharing::GetBuffer(*image);
+    file.pixels->frozen = true;
+    files.push_front(std::move(file));
+    if (files.size() > kDecodedFilesKept) files.pop_back();
+  } catch (const std::bad_alloc&) {
+    // Not kept: the next read decodes again.
+  }
+  return image;
+}
+
 // A reader of one format: the name resolved, the file read, its content
 // checked to be of that kind.
 QORPixelImage* ReadOneKind(const char* name, QORReadOnlyState readOnly, QORImageKind kind) {
-  const QORString path = QORPixelImage::ResolveImageName(QORString(name));
-  std::vector<unsigned char> bytes;
-  if (path.IsEmpty() || !ReadWholeFile(path.c_str(), bytes)) return nullptr;
-  if (QORSniffImageKind(bytes.data(), bytes.size()) != kind) return nullptr;
-  QORDecodedPixels decoded;
-  if (!DecodeKind(kind, bytes.data(), bytes.size(), decoded)) return nullptr;
-  return QORPixelImageReaders::Adopt(std::move(decoded), path.c_str(), readOnly);
+  return ReadDecodedFile(QORPixelImage::ResolveImageName(QORString(name)), readOnly, kind);
 }
 
 }  // namespace
@@ -100,10 +202,7 @@ QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size,
 }
 
 QORPixelImage* QORPixelImage::CreateFromFile(const QORString& name, QORReadOnlyState readOnly, int /*flags*/) {
-  const QORString path = ResolveImageName(name);
-  std::vector<unsigned char> bytes;
-  if (path.IsEmpty() || !ReadWholeFile(path.c_str(), bytes)) return nullptr;
-  return DecodeAny(bytes.data(), bytes.size(), path.c_str(), readOnly);
+  return ReadDecodedFile(ResolveImageName(name), readOnly, QORImageKind::Unknown);
 }
 
 QORPixelImage* ReadJPEGPixelImage(const char* name, QORReadOnlyState readOnly) {

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <new>
 #include <utility>
@@ -67,9 +68,19 @@ bool QORFileStamp::IsRecent() const {
   return std::max(modified, changed) > nowNs - kRecentNanoseconds;
 }
 
+// Eight bytes a step, each word mixed in by a multiply and a shift: fast
+// enough to digest every image file read, and any change of a byte changes
+// the digest of a word.
 uint64_t QORDigestBytes(const unsigned char* bytes, size_t size) {
-  uint64_t hash = 1469598103934665603ULL;
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ULL;
+  uint64_t hash = 1469598103934665603ULL ^ (size * 0x9E3779B97F4A7C15ULL);
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    hash = (hash ^ word) * 0x100000001B3ULL;
+    hash ^= hash >> 29;
+  }
+  for (; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ULL;
   return hash;
 }
 

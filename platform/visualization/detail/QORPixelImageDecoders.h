@@ -51,4 +51,5 @@ QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size,
 class QORPixelImageReaders {
 public:
   static QORPixelImage* Adopt(QORDecodedPixels&& decoded, const char* sourcePath, QORReadOnlyState readOnly);
+  static void SetSource(QORPixelImage& image, const char* sourcePath, QORReadOnlyState readOnly);
 };

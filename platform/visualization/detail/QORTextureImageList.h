@@ -31,7 +31,7 @@ struct QORFileStamp {
   bool operator==(const QORFileStamp& other) const = default;
 };
 
-// A digest of bytes (FNV-1a, 64 bits).
+// A 64-bit digest of bytes, to tell a changed file.
 uint64_t QORDigestBytes(const unsigned char* bytes, size_t size);
 // The digest of an image file's bytes; false when it cannot be read as one.
 bool QORDigestFile(const std::string& path, uint64_t& digest);

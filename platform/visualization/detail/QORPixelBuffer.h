@@ -1,0 +1,50 @@
+// Pixel storage that images share copy-on-write, private to the platform
+// library. A buffer is written in place only while one image holds it and
+// nothing else can reach it; once it is published (kept by the decoded-file
+// cache, remembered as a conversion, or registered as the one buffer of its
+// bytes) it is frozen and a writer takes a private copy first.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "QORVisualizationTypes.h"
+
+struct QORPixelBuffer {
+  std::vector<unsigned char> bytes;
+  // Never written again: other images may hold it, or come to.
+  bool frozen = false;
+  // The same pixels converted to another format, by format value, so that
+  // images sharing this buffer share the converted one as well.
+  std::weak_ptr<QORPixelBuffer> converted[5];
+};
+
+using QORPixelBufferPtr = std::shared_ptr<QORPixelBuffer>;
+
+// A buffer of size zeroed bytes, or of the given bytes; null when memory
+// runs out.
+QORPixelBufferPtr QORMakePixelBuffer(size_t size);
+QORPixelBufferPtr QORMakePixelBuffer(std::vector<unsigned char>&& bytes);
+
+// The registered buffer holding the same bytes as buffer, when one is alive;
+// otherwise buffer itself, now frozen and registered. Equal bytes are
+// compared in full, never judged by a digest alone.
+QORPixelBufferPtr QORInternPixelBuffer(const QORPixelBufferPtr& buffer);
+// Buffers alive in the registry (for tests and benchmarks).
+size_t QORInternedPixelBufferCount();
+
+class QORPixelImage;
+
+// The platform's own access to an image's storage.
+class QORPixelSharing {
+public:
+  // Lets image hold the registered buffer with the same bytes as its
+  // pixels, freeing its own copy; registers its buffer when none is alive.
+  static void ShareIdenticalPixels(QORPixelImage& image);
+  // The image's buffer (null without pixel storage).
+  static const QORPixelBufferPtr& GetBuffer(const QORPixelImage& image);
+  // Lets image hold buffer, frozen, as pixels of that size and format.
+  static void SetBuffer(QORPixelImage& image, const QORPixelBufferPtr& buffer, int width, int height,
+                        QORPixelImageFormat format);
+};

@@ -1,0 +1,215 @@
+// Shared pixel storage: images read from one unchanged file, converted
+// alike or set on materials with equal pixels share a buffer, yet each
+// stays an object of its own whose writes no other image sees. Every shared
+// result is checked against a plain decode or conversion of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ImageTestHelpers.h"
+#include "QORGraphicMaterial.h"
+#include "QORTestSupport.h"
+#include "QORTexturePixelImage.h"
+
+using imgtest::Bytes;
+using imgtest::PixelsOf;
+using qortest::TempDir;
+using qortest::TestPixels;
+using qortest::WriteFile;
+
+namespace {
+
+// The image that the file's bytes decode to when nothing is shared.
+Bytes PlainDecode(const Bytes& file) {
+  QORPixelImage* image = QORDecodePixelImage(file.data(), static_cast<long long>(file.size()));
+  if (!image) return {};
+  Bytes pixels = PixelsOf(*image);
+  image->Release();
+  return pixels;
+}
+
+Bytes Png(int seed) {
+  Bytes pixels = TestPixels(4, 3, 3);
+  for (auto& byte : pixels) byte = static_cast<unsigned char>(byte + seed);
+  return qortest::EncodePNG(4, 3, 3, pixels);
+}
+
+class PixelSharing : public ::testing::Test {
+protected:
+  TempDir _dir;
+  const std::string _path = _dir.file("map.png");
+};
+
+TEST_F(PixelSharing, ImagesOfOneUnchangedFileAreDistinctObjectsWithTheirOwnWrites) {
+  const Bytes file = Png(0);
+  WriteFile(_path, file);
+  QORPixelImage* first = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+  QORPixelImage* second = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(PixelsOf(*first), PlainDecode(file));
+  EXPECT_EQ(PixelsOf(*second), PlainDecode(file));
+  EXPECT_EQ(first->GetSourcePath(), second->GetSourcePath());
+
+  // A write goes to the writer's own pixels only.
+  first->GetPixelsToModify()[0] ^= 0xFF;
+  EXPECT_NE(PixelsOf(*first), PlainDecode(file));
+  EXPECT_EQ(PixelsOf(*second), PlainDecode(file));
+  QORPixelImage* third = ReadPNGPixelImage(_path.c_str(), QORReadOnly);
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(PixelsOf(*third), PlainDecode(file));
+
+  // Texture images made from a shared image keep the isolation.
+  QORTexturePixelImage texture(*third);
+  texture.GetPixelsToModify()[1] ^= 0xFF;
+  EXPECT_EQ(PixelsOf(*third), PlainDecode(file));
+  first->Release();
+  second->Release();
+  third->Release();
+}
+
+// A file changed between two reads, at once (within the clock's grain).
+struct FileChange {
+  const char* name;
+  Bytes (*replacement)();
+};
+
+class ChangedFile : public PixelSharing, public ::testing::WithParamInterface<FileChange> {};
+
+TEST_P(ChangedFile, TheSecondReadShowsWhatThePlainDecodeShows) {
+  WriteFile(_path, Png(0));
+  QORPixelImage* before = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+  ASSERT_NE(before, nullptr);
+  const Bytes replacement = GetParam().replacement();
+  WriteFile(_path, replacement);
+  QORPixelImage* after = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+  const Bytes expected = PlainDecode(replacement);
+  if (expected.empty()) {
+    EXPECT_EQ(after, nullptr);
+  } else {
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(PixelsOf(*after), expected);
+    after->Release();
+  }
+  EXPECT_EQ(PixelsOf(*before), PlainDecode(Png(0)));
+  before->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rewrites, ChangedFile,
+    ::testing::Values(FileChange{"OtherPixelsSameSize", [] { return Png(1); }},
+                      FileChange{"SamePixels", [] { return Png(0); }},
+                      FileChange{"LargerImage", [] { return qortest::EncodePNG(5, 5, 3, TestPixels(5, 5, 3)); }},
+                      FileChange{"NotAnImage", [] { return Bytes{'n', 'o', 'p', 'e'}; }}),
+    [](const ::testing::TestParamInfo<FileChange>& info) { return std::string(info.param.name); });
+
+TEST_F(PixelSharing, AFileThatWentGivesNoImage) {
+  WriteFile(_path, Png(0));
+  QORPixelImage* before = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+  ASSERT_NE(before, nullptr);
+  std::remove(_path.c_str());
+  EXPECT_EQ(QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0), nullptr);
+  EXPECT_EQ(ReadPNGPixelImage(_path.c_str(), QORReadOnly), nullptr);
+  before->Release();
+}
+
+TEST_F(PixelSharing, AReaderOfAnotherKindStillRefusesAKnownFile) {
+  WriteFile(_path, Png(0));
+  QORPixelImage* png = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(ReadJPEGPixelImage(_path.c_str(), QORReadOnly), nullptr);
+  EXPECT_EQ(ReadBMPPixelImage(_path.c_str(), QORReadOnly), nullptr);
+  png->Release();
+}
+
+class SharedConversion : public PixelSharing, public ::testing::WithParamInterface<QORPixelImageFormat> {};
+
+TEST_P(SharedConversion, EqualsTheConversionOfAnUnsharedCopy) {
+  const Bytes file = Png(3);
+  WriteFile(_path, file);
+  QORPixelImage* first = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+  QORPixelImage* second = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+  QORPixelImage* plain = QORDecodePixelImage(file.data(), static_cast<long long>(file.size()));
+  ASSERT_TRUE(first && second && plain);
+  ASSERT_EQ(S_OK, plain->ChangeFormat(GetParam()));
+  ASSERT_EQ(S_OK, first->ChangeFormat(GetParam()));
+  ASSERT_EQ(S_OK, second->ChangeFormat(GetParam()));
+  EXPECT_EQ(PixelsOf(*first), PixelsOf(*plain));
+  EXPECT_EQ(PixelsOf(*second), PixelsOf(*plain));
+  EXPECT_EQ(first->GetFormat(), GetParam());
+  EXPECT_EQ(first->GetbytesPerPixel(), plain->GetbytesPerPixel());
+
+  second->GetPixelsToModify()[0] ^= 0xFF;
+  EXPECT_EQ(PixelsOf(*first), PixelsOf(*plain));
+  first->Release();
+  second->Release();
+  plain->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SharedConversion,
+                         ::testing::Values(QORPixelFormatGrey, QORPixelFormatRGB, QORPixelFormatRGBA,
+                                           QORPixelFormatGreyAlpha),
+                         [](const ::testing::TestParamInfo<QORPixelImageFormat>& info) {
+                           switch (info.param) {
+                             case QORPixelFormatGrey: return std::string("Grey");
+                             case QORPixelFormatRGB: return std::string("RGB");
+                             case QORPixelFormatRGBA: return std::string("RGBA");
+                             default: return std::string("GreyAlpha");
+                           }
+                         });
+
+// Two texture images filled like the environment map of two materials.
+struct Fill {
+  const char* name;
+  unsigned char first;
+  unsigned char second;
+};
+
+class MaterialsWithFilledImages : public ::testing::TestWithParam<Fill> {};
+
+TEST_P(MaterialsWithFilledImages, ShareOneBufferOnlyForEqualPixels) {
+  auto* a = new QORTexturePixelImage(3, 2, QORPixelFormatRGBA);
+  auto* b = new QORTexturePixelImage(3, 2, QORPixelFormatRGBA);
+  for (int i = 3; i < 24; i += 4) {
+    a->GetPixelsToModify()[i] = GetParam().first;
+    b->GetPixelsToModify()[i] = GetParam().second;
+  }
+  const Bytes aPixels = PixelsOf(*a), bPixels = PixelsOf(*b);
+  auto* one = new QORGraphicMaterial;
+  auto* two = new QORGraphicMaterial;
+  one->AddReference();
+  two->AddReference();
+  one->SetTextureImage(a);
+  two->SetTextureImage(b);
+  EXPECT_NE(one->GetTextureImage(), two->GetTextureImage());
+  EXPECT_EQ(one->GetTextureImage()->GetPixels() == two->GetTextureImage()->GetPixels(),
+            GetParam().first == GetParam().second);
+  EXPECT_EQ(PixelsOf(*one->GetTextureImage()), aPixels);
+  EXPECT_EQ(PixelsOf(*two->GetTextureImage()), bPixels);
+
+  // A later write on one material's image is that image's alone.
+  two->GetTextureImage()->GetPixelsToModify()[0] = 99;
+  EXPECT_EQ(PixelsOf(*one->GetTextureImage()), aPixels);
+  EXPECT_EQ(two->GetTextureImage()->GetPixels()[0], 99);
+  one->SubReference();
+  two->SubReference();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, MaterialsWithFilledImages,
+                         ::testing::Values(Fill{"SameFill", 127, 127}, Fill{"OtherFill", 127, 128},
+                                           Fill{"ZeroAndFull", 0, 255}),
+                         [](const ::testing::TestParamInfo<Fill>& info) { return std::string(info.param.name); });
+
+TEST(PixelImageCopy, OfPixelsStillBeingWrittenIsACopyOfItsOwn) {
+  QORPixelImage source(2, 2, QORPixelFormatRGB);
+  unsigned char* pixels = source.GetPixelsToModify();
+  QORPixelImage copy(source);
+  pixels[0] = 7;  // the pointer handed out before the copy
+  EXPECT_EQ(source.GetPixels()[0], 7);
+  EXPECT_EQ(copy.GetPixels()[0], 0);
+  EXPECT_NE(copy.GetPixels(), source.GetPixels());
+}
+
+}  // namespace
