@@ -127,7 +127,7 @@ HRESULT QORPixelImage::ChangeFormat(QORPixelImageFormat format) {
   if (format == _format) return S_OK;
   // Frozen pixels converted once: every image sharing them shares the result.
   if (_pixels->frozen) {
-    if (QORPixelBufferPtr known = _pixels->converted[format].lock()) {
+    if (QORPixelBufferPtr known = _pixels->converted[format]) {
       _pixels = std::move(known);
       _format = format;
       return S_OK;

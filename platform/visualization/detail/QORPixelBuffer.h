@@ -16,8 +16,10 @@ struct QORPixelBuffer {
   // Never written again: other images may hold it, or come to.
   bool frozen = false;
   // The same pixels converted to another format, by format value, so that
-  // images sharing this buffer share the converted one as well.
-  std::weak_ptr<QORPixelBuffer> converted[5];
+  // images sharing this buffer share the converted one as well. Kept while
+  // this buffer lives: the images that convert it mostly write next, and
+  // their copies would otherwise leave nothing to share.
+  std::shared_ptr<QORPixelBuffer> converted[5];
 };
 
 using QORPixelBufferPtr = std::shared_ptr<QORPixelBuffer>;
