@@ -64,6 +64,16 @@ QORPixelBufferPtr QORMakePixelBuffer(std::vector<unsigned char>&& bytes) {
   }
 }
 
+QORPixelBufferPtr QORCopyPixelBuffer(const QORPixelBuffer& buffer) {
+  try {
+    auto copy = std::make_shared<QORPixelBuffer>();
+    copy->bytes = buffer.bytes;
+    return copy;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 QORPixelBufferPtr QORInternPixelBuffer(const QORPixelBufferPtr& buffer) {
   if (!buffer || buffer->bytes.empty()) return buffer;
   Registry& registry = TheRegistry();

@@ -47,7 +47,7 @@ QORPixelImage::QORPixelImage(const QORPixelImage& other)
   // Frozen pixels are shared; pixels that their image may still write in
   // place through a pointer it handed out are copied.
   if (!other._pixels) return;
-  _pixels = other._pixels->frozen ? other._pixels : QORMakePixelBuffer(std::vector<unsigned char>(other._pixels->bytes));
+  _pixels = other._pixels->frozen ? other._pixels : QORCopyPixelBuffer(*other._pixels);
   if (!_pixels) {
     _width = 0;
     _height = 0;
@@ -67,7 +67,7 @@ int QORPixelImage::GetbytesPerPixel() const { return QORBytesPerPixel(_format); 
 unsigned char* QORPixelImage::GetPixelsToModify() {
   if (!_pixels) return nullptr;
   if (_pixels->frozen) {
-    QORPixelBufferPtr own = QORMakePixelBuffer(std::vector<unsigned char>(_pixels->bytes));
+    QORPixelBufferPtr own = QORCopyPixelBuffer(*_pixels);
     if (!own) return nullptr;  // out of memory: no writable pixels
     _pixels = std::move(own);
   }

@@ -106,7 +106,12 @@ QORPixelImage* ImageOf(const DecodedFile& file, QORReadOnlyState readOnly) {
   QORPixelImage* image = new (std::nothrow) QORPixelImage(0, 0, file.format);
   if (!image) return nullptr;
   QORPixelSharing::SetBuffer(*image, file.pixels, file.width, file.height, file.format);
-  QORPixelImageReaders::SetSource(*image, file.path.c_str(), readOnly);
+  try {
+    QORPixelImageReaders::SetSource(*image, file.path.c_str(), readOnly);
+  } catch (const std::bad_alloc&) {
+    delete image;
+    return nullptr;
+  }
   return image;
 }
 

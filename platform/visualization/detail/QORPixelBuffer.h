@@ -28,6 +28,8 @@ using QORPixelBufferPtr = std::shared_ptr<QORPixelBuffer>;
 // runs out.
 QORPixelBufferPtr QORMakePixelBuffer(size_t size);
 QORPixelBufferPtr QORMakePixelBuffer(std::vector<unsigned char>&& bytes);
+// A private, unfrozen copy of buffer's bytes; null when memory runs out.
+QORPixelBufferPtr QORCopyPixelBuffer(const QORPixelBuffer& buffer);
 
 // The registered buffer holding the same bytes as buffer, when one is alive;
 // otherwise buffer itself, now frozen and registered. Equal bytes are
