@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "ZephmatCommands.h"
+
 namespace {
 
 // The options every command shares.
@@ -27,6 +29,7 @@ int ParseZephmatOptions(int argc, char** argv, ZephmatOptions& options) {
                "or extraction folder that cannot be written, the plug-in not found), 2 bad usage,\n"
                "3 with --strict when some element gave no material.",
                "zephmat"};
+  app.footer(ZephmatCommandsHelp());
   app.set_version_flag("--version", std::string("zephmat ") + ZEPHMAT_VERSION);
   app.add_option("ARCHIVE", options.archive, "the Zeph archive (a zip file) to import");
   app.add_option("--json", options.jsonFile, "write the whole report as JSON to FILE ('-' for standard output)")

@@ -1,5 +1,6 @@
 // zephmat ARCHIVE: imports the rendering materials of a Zeph archive the way
-// the platform does and reports what every material holds.
+// the platform does and reports what every material holds; zephmat export,
+// preview and batch build on that report.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "QORZephArchive.h"
 #include "QORZephImportUtilities.h"
 #include "ZephmatChecks.h"
+#include "ZephmatCommands.h"
 #include "ZephmatImport.h"
 #include "ZephmatOptions.h"
 #include "ZephmatPlugin.h"
@@ -84,6 +86,8 @@ std::string OutOfMemoryElement(const ZephmatImportResult& result) {
 }
 
 int Run(int argc, char** argv, std::string& stage) {
+  if (int code = RunZephmatCommand(argc, argv); code >= 0) return code;
+
   ZephmatOptions options;
   if (int code = ParseZephmatOptions(argc, argv, options); code >= 0) return code;
 

@@ -1,0 +1,253 @@
+// The batch: the archive list, GNU parallel over it, and the summary read
+// back from parallel's job log and the reports.
+#include "ZephmatBatch.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "ZephmatChildRun.h"
+
+extern char** environ;
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile sig_atomic_t parallelPid = 0;
+
+// Ctrl-C reaches parallel by itself (same process group); a signal sent to
+// zephmat alone is handed on, so parallel stops starting jobs, lets the
+// running ones finish and writes them to its job log.
+void ForwardSignal(int signal) {
+  if (parallelPid > 0) kill(parallelPid, signal);
+}
+
+bool IsArchiveName(const fs::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".zeph" || extension == ".zip";
+}
+
+bool ListArchives(const std::string& input, std::vector<std::string>& archives, std::string& error) {
+  std::error_code ec;
+  if (fs::is_directory(input, ec)) {
+    for (const auto& entry : fs::directory_iterator(input, ec))
+      if (entry.is_regular_file(ec) && IsArchiveName(entry.path())) archives.push_back(fs::absolute(entry.path()).string());
+    if (ec) {
+      error = "cannot list " + input + ": " + ec.message();
+      return false;
+    }
+    std::sort(archives.begin(), archives.end());
+    return true;
+  }
+  std::ifstream in;
+  if (fs::is_regular_file(input, ec)) in.open(input);
+  if (!in) {
+    error = "cannot read the archive list " + input;
+    return false;
+  }
+  // Relative names are taken from the list's folder, so a list works from
+  // anywhere (and on other machines that share the files).
+  const fs::path base = fs::absolute(fs::path(input)).parent_path();
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const fs::path path(line);
+    archives.push_back((path.is_absolute() ? path : base / path).lexically_normal().string());
+  }
+  return true;
+}
+
+int RunParallel(const std::vector<std::string>& arguments, std::string& error) {
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  struct sigaction forward {}, oldInt{}, oldTerm{};
+  forward.sa_handler = ForwardSignal;
+  sigemptyset(&forward.sa_mask);
+  sigaction(SIGTERM, &forward, &oldTerm);
+  sigaction(SIGINT, &forward, &oldInt);
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  int status = 0;
+  if (started == 0) {
+    parallelPid = pid;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    parallelPid = 0;
+  }
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  sigaction(SIGINT, &oldInt, nullptr);
+  if (started != 0) {
+    error = std::string("cannot run GNU parallel (") + std::strerror(started) + "); install the package \"parallel\"";
+    return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+struct JobRecord {
+  int exitCode = 0;
+  double runtime = 0;
+};
+
+// parallel's job log: a header, then Seq, Host, Starttime, JobRuntime,
+// Send, Receive, Exitval, Signal, Command, tab-separated. A job run again
+// (after --resume-failed) keeps its last line.
+std::map<int, JobRecord> ReadJobLog(const fs::path& path) {
+  std::map<int, JobRecord> jobs;
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::stringstream stream(line);
+    std::string field;
+    while (std::getline(stream, field, '\t')) fields.push_back(field);
+    if (fields.size() < 8) continue;
+    try {
+      const int seq = std::stoi(fields[0]);
+      JobRecord record;
+      record.runtime = std::stod(fields[3]);
+      const int signal = std::stoi(fields[7]);
+      record.exitCode = signal != 0 ? 128 + signal : std::stoi(fields[6]);
+      jobs[seq] = record;
+    } catch (const std::exception&) {
+      continue;  // a line cut short by a kill
+    }
+  }
+  return jobs;
+}
+
+// A result text of the report ("0x80004005") as the signed status it shows.
+bool IsFailure(const json& result) {
+  if (!result.is_string()) return false;
+  try {
+    return static_cast<int32_t>(static_cast<uint32_t>(std::stoul(result.get<std::string>(), nullptr, 16))) < 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+int RunBatch(const ZephmatBatchOptions& options) {
+  std::string error;
+  std::vector<std::string> archives;
+  if (!ListArchives(options.input, archives, error)) {
+    std::cerr << "zephmat: " << error << "\n";
+    return 1;
+  }
+  for (const auto& archive : archives) {
+    if (archive.find('\n') != std::string::npos) {
+      std::cerr << "zephmat: an archive name holds a line feed: " << archive << "\n";
+      return 1;
+    }
+  }
+  std::error_code ec;
+  const fs::path out = fs::absolute(options.out);
+  fs::create_directories(out / "reports", ec);
+  if (!fs::is_directory(out / "reports", ec)) {
+    std::cerr << "zephmat: cannot make the folder " << (out / "reports").string() << "\n";
+    return 1;
+  }
+  const fs::path listFile = out / "archives.txt";
+  const fs::path jobLog = out / "joblog.tsv";
+  {
+    std::ofstream list(listFile, std::ios::trunc);
+    for (const auto& archive : archives) list << archive << "\n";
+    if (!list) {
+      std::cerr << "zephmat: cannot write " << listFile.string() << "\n";
+      return 1;
+    }
+  }
+
+  if (!archives.empty()) {
+    // -q: parallel quotes the command's words itself, so no name reaches a
+    // shell unquoted. {#} is the archive's line in the list, which --resume
+    // relies on as well.
+    std::vector<std::string> arguments = {"parallel", "--will-cite", "--joblog", jobLog.string()};
+    if (options.jobs > 0) arguments.insert(arguments.end(), {"--jobs", std::to_string(options.jobs)});
+    if (options.resume) arguments.push_back("--resume");
+    if (!options.noBar) arguments.push_back("--bar");
+    if (!options.sshLoginFile.empty()) arguments.insert(arguments.end(), {"--sshloginfile", options.sshLoginFile});
+    arguments.insert(arguments.end(), {"--arg-file", listFile.string(), "-q", ZephmatExecutable(), "--json",
+                                       (out / "reports" / "{#}.json").string(), "--", "{}"});
+    const int code = RunParallel(arguments, error);
+    if (code < 0) {
+      std::cerr << "zephmat: " << error << "\n";
+      return 1;
+    }
+  }
+
+  const auto jobs = ReadJobLog(jobLog);
+  std::ofstream summary(out / "summary.jsonl", std::ios::trunc);
+  int imported = 0, failed = 0, notRun = 0;
+  long long elements = 0, materials = 0, failures = 0;
+  std::map<int, int> byExitCode;
+  for (size_t i = 0; i < archives.size(); ++i) {
+    const int seq = static_cast<int>(i) + 1;
+    json line = {{"path", archives[i]}};
+    auto job = jobs.find(seq);
+    if (job == jobs.end()) {
+      line["exit_code"] = nullptr;
+      ++notRun;
+    } else {
+      line["exit_code"] = job->second.exitCode;
+      line["time"] = job->second.runtime;
+      ++byExitCode[job->second.exitCode];
+      job->second.exitCode == 0 ? ++imported : ++failed;
+      const fs::path reportFile = out / "reports" / (std::to_string(seq) + ".json");
+      std::ifstream in(reportFile);
+      const json report = json::parse(in, nullptr, false);
+      if (job->second.exitCode == 0 && report.is_object()) {
+        const json& reportElements = report.value("elements", json::array());
+        const int failing = static_cast<int>(std::count_if(reportElements.begin(), reportElements.end(),
+                                                           [](const json& e) { return IsFailure(e.value("result", json())); }));
+        line["elements"] = reportElements.size();
+        line["materials"] = report.value("materials", json::object()).size();
+        line["failures"] = failing;
+        line["report"] = reportFile.string();
+        elements += reportElements.size();
+        materials += report.value("materials", json::object()).size();
+        failures += failing;
+      }
+    }
+    summary << line.dump() << "\n";
+  }
+  summary.close();
+
+  std::cout << "archives: " << archives.size() << ", imported: " << imported << ", failed: " << failed;
+  if (!byExitCode.empty() && failed > 0) {
+    std::cout << " (";
+    bool first = true;
+    for (const auto& [code, count] : byExitCode) {
+      if (code == 0) continue;
+      std::cout << (first ? "" : ", ") << "exit " << code << ": " << count;
+      first = false;
+    }
+    std::cout << ")";
+  }
+  std::cout << ", not run: " << notRun << "\n"
+            << "elements: " << elements << ", materials: " << materials << ", failures: " << failures << "\n"
+            << "summary: " << (out / "summary.jsonl").string() << ", job log: " << jobLog.string() << "\n";
+  if (!summary) {
+    std::cerr << "zephmat: cannot write " << (out / "summary.jsonl").string() << "\n";
+    return 1;
+  }
+  return failed == 0 && notRun == 0 ? 0 : 1;
+}

@@ -1,0 +1,124 @@
+// Command-line parsing of export, preview and batch, and their dispatch.
+#include "ZephmatCommands.h"
+
+#include <CLI/CLI.hpp>
+#include <cstring>
+#include <iostream>
+
+#include "ZephmatArchiveReport.h"
+#include "ZephmatBatch.h"
+#include "ZephmatGltfExport.h"
+#include "ZephmatPreview.h"
+
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+int Parse(CLI::App& app, int argc, char** argv) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? 0 : ExitUsage;
+  }
+  return -1;
+}
+
+void AddImportOptions(CLI::App& app, ZephmatImportOptions& options) {
+  app.add_option("ARCHIVE", options.archive, "the Zeph archive (a zip file) to import")->required();
+  app.add_option("--settings", options.settingsDir, "read settings repositories from DIR")->type_name("DIR");
+  app.add_option("--occurrences", options.occurrencesFile,
+                 "occurrence multiplicities: lines of occurrence ids, a tab, a count")
+      ->type_name("FILE");
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "zephmat: " << message << "\n";
+  return ExitFailure;
+}
+
+int Export(int argc, char** argv) {
+  CLI::App app{"zephmat export: writes every material of a Zeph archive as glTF 2.0, one sphere each",
+               "zephmat export"};
+  ZephmatImportOptions options;
+  std::string out;
+  AddImportOptions(app, options);
+  app.add_option("--gltf", out, "the glTF file to write: OUT.gltf (files beside it) or OUT.glb (one file)")
+      ->type_name("OUT")
+      ->required();
+  if (int code = Parse(app, argc, argv); code >= 0) return code;
+
+  ZephmatArchiveReport report;
+  std::string error;
+  if (int code = report.Run(options, error); code != 0) return error.empty() ? code : Fail(error);
+  std::vector<std::string> written;
+  if (!ExportGltf(report.Json(), out, written, error)) return Fail(error);
+  for (const auto& file : written) std::cout << "wrote " << file << "\n";
+  return 0;
+}
+
+int Preview(int argc, char** argv) {
+  CLI::App app{"zephmat preview: writes a page that shows every material of a Zeph archive on a lit sphere",
+               "zephmat preview"};
+  ZephmatImportOptions options;
+  std::string out;
+  AddImportOptions(app, options);
+  app.add_option("--out", out, "the folder to write index.html and its files into (made when missing)")
+      ->type_name("DIR")
+      ->required();
+  if (int code = Parse(app, argc, argv); code >= 0) return code;
+
+  ZephmatArchiveReport report;
+  std::string error;
+  if (int code = report.Run(options, error); code != 0) return error.empty() ? code : Fail(error);
+  if (!WritePreview(report.Json(), out, error)) return Fail(error);
+  std::cout << "wrote " << out << "/index.html\n";
+  return 0;
+}
+
+int Batch(int argc, char** argv) {
+  CLI::App app{"zephmat batch: imports many archives, one zephmat process each, through GNU parallel",
+               "zephmat batch"};
+  ZephmatBatchOptions options;
+  app.add_option("LIST|DIR", options.input,
+                 "a file listing archives (one path a line) or a folder whose *.zeph and *.zip files are imported")
+      ->required();
+  app.add_option("--out", options.out, "the folder for the reports, job log and summary (made when missing)")
+      ->type_name("DIR")
+      ->required();
+  app.add_option("--jobs", options.jobs, "archives imported at once (default: one per core)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--resume", options.resume, "skip the archives that the job log in DIR shows as done");
+  app.add_option("--sshloginfile", options.sshLoginFile,
+                 "run on the machines that FILE lists (GNU parallel's --sshloginfile; \":\" is this machine)")
+      ->type_name("FILE");
+  app.add_flag("--no-bar", options.noBar, "leave out the progress bar");
+  if (int code = Parse(app, argc, argv); code >= 0) return code;
+  return RunBatch(options);
+}
+
+}  // namespace
+
+const char* ZephmatCommandsHelp() {
+  return "Commands (each has its own --help):\n"
+         "  zephmat export ARCHIVE --gltf OUT.gltf|OUT.glb   every material as glTF 2.0, one sphere each\n"
+         "  zephmat preview ARCHIVE --out DIR                DIR/index.html shows the materials in a browser\n"
+         "  zephmat batch LIST|DIR --out DIR [--jobs N]      many archives through GNU parallel, with a summary";
+}
+
+int RunZephmatCommand(int argc, char** argv) {
+  if (argc < 2) return -1;
+  // The command's own parser sees "zephmat export ..." with the command
+  // word taken out.
+  auto run = [&](int (*command)(int, char**)) {
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 2; i < argc; ++i) rest.push_back(argv[i]);
+    return command(static_cast<int>(rest.size()), rest.data());
+  };
+  if (std::strcmp(argv[1], "export") == 0) return run(Export);
+  if (std::strcmp(argv[1], "preview") == 0) return run(Preview);
+  if (std::strcmp(argv[1], "batch") == 0) return run(Batch);
+  return -1;
+}

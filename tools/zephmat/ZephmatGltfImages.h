@@ -1,0 +1,15 @@
+// Texture image files as glTF accepts them: PNG and JPEG as they are, every
+// other format the platform reads (BMP, TGA) re-encoded as PNG.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ZephmatGltfImage {
+  std::vector<unsigned char> bytes;
+  std::string mimeType;   // "image/png" or "image/jpeg"
+  std::string extension;  // "png" or "jpg"
+};
+
+// Reads the file; false with the reason when it cannot be read or decoded.
+bool LoadGltfImage(const std::string& path, ZephmatGltfImage& image, std::string& error);
