@@ -181,6 +181,9 @@ bool ExportGltf(const json& report, const std::string& out, std::vector<std::str
   std::map<std::string, int> imageOf;      // image file -> glTF image
   std::set<std::string> extensions;
   tinygltf::Scene scene;
+  // Named, so that a scene without nodes is still written as an object.
+  scene.name = fs::path(report.value("archive", "")).filename().string();
+  if (scene.name.empty()) scene.name = "materials";
   int placed = 0;
   const json& elements = report.value("elements", json::array());
   const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(elements.size())))));

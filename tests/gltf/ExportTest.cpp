@@ -1,0 +1,239 @@
+// zephmat export on archives of every kind: the Khronos validator finds
+// nothing to report, and tinygltf reads back the values the report shows.
+#include <gtest/gtest.h>
+#include <tiny_gltf.h>
+
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <numbers>
+
+#include "QORTestSupport.h"
+#include "ZephmatArchives.h"
+
+using nlohmann::json;
+
+namespace {
+
+double Linear(double srgb) {
+  srgb = std::clamp(srgb, 0.0, 1.0);
+  return srgb <= 0.04045 ? srgb / 12.92 : std::pow((srgb + 0.055) / 1.055, 2.4);
+}
+
+// The value that a setting of the report takes in glTF, as docs/gltf.md gives it.
+struct Expected {
+  static std::array<double, 4> BaseColor(const json& m) {
+    std::array<double, 4> base = {1, 1, 1, 1};
+    if (m.contains("colors") && m["colors"].contains("diffuse")) {
+      const double k = m["coefficients"].value("diffuse", 1.0);
+      for (int i = 0; i < 3; ++i) base[i] = Linear(m["colors"]["diffuse"][i].get<double>() * k);
+    }
+    if (m.value("texture_function", -1) == 3 && m.value("mapping_function", -1) == 0) base = {1, 1, 1, base[3]};
+    const double transparency = m.value("coefficients", json::object()).value("transparency", 0.0);
+    if (transparency > 0) base[3] = 1 - transparency;
+    return base;
+  }
+  static double Roughness(double shininess) { return std::pow(2.0 / (128.0 * shininess + 2.0), 0.25); }
+};
+
+class ExportTest : public ::testing::TestWithParam<zephtest::ArchiveKind> {
+protected:
+  qortest::TempDir dir;
+  qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
+  qortest::ScopedEnv temp{"QORTemp", nullptr};
+  qortest::ScopedEnv resources{"QOR_RESOURCE_DIR", nullptr};
+  qortest::ScopedEnv shaderMode{"QOR_SHADER_MODE", nullptr};
+};
+
+void ExpectNear(const std::vector<double>& actual, const std::vector<double>& expected, const std::string& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6) << what << "[" << i << "]";
+}
+
+std::vector<double> Numbers(const tinygltf::Value& value) {
+  std::vector<double> numbers;
+  for (size_t i = 0; i < value.ArrayLen(); ++i) numbers.push_back(value.Get(static_cast<int>(i)).GetNumberAsDouble());
+  return numbers;
+}
+
+// Every glTF material against the report material it came from.
+void ExpectMaterial(const tinygltf::Model& model, const tinygltf::Material& material, const json& m) {
+  const auto& pbr = material.pbrMetallicRoughness;
+  const auto base = Expected::BaseColor(m);
+  ExpectNear(pbr.baseColorFactor, {base.begin(), base.end()}, "baseColorFactor");
+  const json coefficients = m.value("coefficients", json::object());
+  EXPECT_EQ(material.alphaMode, coefficients.value("transparency", 0.0) > 0 ? "BLEND" : "OPAQUE");
+  const double reflectivity = coefficients.value("reflectivity", 0.0);
+  EXPECT_DOUBLE_EQ(pbr.metallicFactor, reflectivity >= 0.5 ? reflectivity : 0.0);
+  if (coefficients.contains("specular_exponent"))
+    EXPECT_NEAR(pbr.roughnessFactor, Expected::Roughness(coefficients["specular_exponent"].get<double>()), 1e-9);
+  else
+    EXPECT_EQ(pbr.roughnessFactor, 1.0);  // glTF's default: nothing written
+
+  const auto specular = material.extensions.find("KHR_materials_specular");
+  if (coefficients.contains("specular")) {
+    ASSERT_NE(specular, material.extensions.end());
+    EXPECT_NEAR(specular->second.Get("specularFactor").GetNumberAsDouble(), coefficients["specular"].get<double>(), 1e-9);
+    const json& color = m["colors"]["specular"];
+    ExpectNear(Numbers(specular->second.Get("specularColorFactor")),
+               {Linear(color[0].get<double>()), Linear(color[1].get<double>()), Linear(color[2].get<double>())},
+               "specularColorFactor");
+  } else {
+    EXPECT_EQ(specular, material.extensions.end()) << "a specular extension for a material without specular";
+  }
+
+  const bool projected = m.value("mapping_function", -1) == 0 && m.contains("texture_image");
+  ASSERT_EQ(pbr.baseColorTexture.index >= 0, projected);
+  if (projected) {
+    const tinygltf::Texture& texture = model.textures.at(pbr.baseColorTexture.index);
+    const tinygltf::Image& image = model.images.at(texture.source);
+    EXPECT_EQ(image.width, m["texture_image"]["width"]);
+    EXPECT_EQ(image.height, m["texture_image"]["height"]);
+    EXPECT_TRUE(image.mimeType == "image/png" || image.mimeType == "image/jpeg" || !image.uri.empty());
+    if (m.contains("wrapping")) {
+      const tinygltf::Sampler& sampler = model.samplers.at(texture.sampler);
+      EXPECT_EQ(sampler.wrapS, m["wrapping"]["u"] == 0 ? 33071 : 10497);
+      EXPECT_EQ(sampler.wrapT, m["wrapping"]["v"] == 0 ? 33071 : 10497);
+    } else {
+      EXPECT_EQ(texture.sampler, -1);
+    }
+    const auto transform = pbr.baseColorTexture.extensions.find("KHR_texture_transform");
+    if (m.contains("mapping_operator")) {
+      const json& op = m["mapping_operator"];
+      ASSERT_NE(transform, pbr.baseColorTexture.extensions.end());
+      ExpectNear(Numbers(transform->second.Get("offset")), op["translation"].get<std::vector<double>>(), "offset");
+      EXPECT_NEAR(transform->second.Get("rotation").GetNumberAsDouble(),
+                  op["rotation"].get<double>() * std::numbers::pi / 180, 1e-9);
+      ExpectNear(Numbers(transform->second.Get("scale")),
+                 {op["scale"][0].get<double>() * (op["flip"][0] == 1 ? -1 : 1),
+                  op["scale"][1].get<double>() * (op["flip"][1] == 1 ? -1 : 1)},
+                 "scale");
+    } else {
+      EXPECT_EQ(transform, pbr.baseColorTexture.extensions.end());
+    }
+  }
+  if (m.contains("shader") && m["shader"].contains("parameters")) {
+    ASSERT_TRUE(material.extras.Has("shader"));
+    const tinygltf::Value& parameters = material.extras.Get("shader").Get("parameters");
+    for (const auto& [name, parameter] : m["shader"]["parameters"].items()) {
+      ASSERT_TRUE(parameters.Has(name)) << name;
+      EXPECT_EQ(parameters.Get(name).Get("kind").Get<std::string>(), parameter["kind"].get<std::string>());
+      EXPECT_EQ(parameters.Get(name).Has("value"), parameter.contains("value")) << name;
+      if (parameter["kind"] == "float" && parameter.contains("value")) {
+        EXPECT_NEAR(parameters.Get(name).Get("value").GetNumberAsDouble(), parameter["value"].get<double>(), 1e-9);
+      }
+    }
+  }
+}
+
+void ExpectExport(const std::string& archive, const std::string& out, const json& report) {
+  const zephtest::Run run = zephtest::Zephmat({"export", archive, "--gltf", out});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+
+  // The validator first: it reads the files beside a .gltf as a viewer does.
+  const zephtest::Run validator =
+      zephtest::Shell(zephtest::Quote(NODE_EXECUTABLE) + " " + zephtest::Quote(WEB_DIR "/validate-gltf.mjs") + " " +
+                      zephtest::Quote(out));
+  EXPECT_EQ(validator.exitCode, 0) << validator.out;
+
+  tinygltf::TinyGLTF loader;
+  tinygltf::Model model;
+  std::string error, warning;
+  const bool binary = out.ends_with(".glb");
+  const bool loaded = binary ? loader.LoadBinaryFromFile(&model, &error, &warning, out)
+                             : loader.LoadASCIIFromFile(&model, &error, &warning, out);
+  ASSERT_TRUE(loaded) << error;
+
+  std::vector<const json*> placed;
+  for (const json& element : report["elements"])
+    if (element["material"].is_string()) placed.push_back(&element);
+  ASSERT_EQ(model.nodes.size(), placed.size());
+  ASSERT_EQ(model.scenes.size(), 1u);
+  EXPECT_EQ(model.scenes[0].nodes.size(), placed.size());
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const json& element = *placed[i];
+    const json& m = report["materials"][element["material"].get<std::string>()];
+    const tinygltf::Node& node = model.nodes[i];
+    EXPECT_EQ(node.name, element["entry"].get<std::string>() + element["path"].get<std::string>() + " #" +
+                             m["key"].get<std::string>());
+    EXPECT_EQ(node.extras.Get("kind").Get<std::string>(), m["kind"].get<std::string>());
+    const tinygltf::Mesh& mesh = model.meshes.at(node.mesh);
+    ASSERT_EQ(mesh.primitives.size(), 1u);
+    const auto& primitive = mesh.primitives[0];
+    for (const char* attribute : {"POSITION", "NORMAL", "TEXCOORD_0"})
+      EXPECT_TRUE(primitive.attributes.count(attribute)) << attribute;
+    ExpectMaterial(model, model.materials.at(primitive.material), m);
+  }
+  // One glTF material per report material, however many elements share it.
+  std::set<std::string> distinct;
+  for (const json* element : placed) distinct.insert((*element)["material"].get<std::string>());
+  EXPECT_EQ(model.materials.size(), distinct.size());
+}
+
+TEST_P(ExportTest, ValidatorIsSilentAndValuesReadBack) {
+  const std::string archive = qortest::WriteZip(dir.file(GetParam().name + ".zeph"), GetParam().entries);
+  const zephtest::Run reportRun = zephtest::Zephmat({archive, "--json", "-"});
+  ASSERT_EQ(reportRun.exitCode, 0);
+  const json report = json::parse(reportRun.out);
+  for (const char* extension : {".gltf", ".glb"}) {
+    SCOPED_TRACE(extension);
+    ExpectExport(archive, dir.file(GetParam().name + extension), report);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExportTest, ::testing::ValuesIn(zephtest::ArchiveKinds()),
+                         [](const auto& info) { return info.param.name; });
+
+class ExportSampleTest : public ExportTest {};
+
+TEST_F(ExportSampleTest, SampleArchive) {
+  const zephtest::Run reportRun = zephtest::Zephmat({QOR_SAMPLE_ARCHIVE, "--json", "-"});
+  ASSERT_EQ(reportRun.exitCode, 0);
+  const json report = json::parse(reportRun.out);
+  for (const char* name : {"sample.gltf", "sample.glb"}) {
+    SCOPED_TRACE(name);
+    ExpectExport(QOR_SAMPLE_ARCHIVE, dir.file(name), report);
+  }
+  // BMP and TGA never reach a glTF file as such: the shader's BMP is copied
+  // for the shader, the textures are PNG or JPEG.
+  EXPECT_TRUE(qortest::FileExists(dir.file("sample-wood.png")));
+  EXPECT_TRUE(qortest::FileExists(dir.file("sample-glow.glsl")));
+}
+
+struct RefusedCase {
+  std::string name;
+  std::vector<std::string> arguments;  // {ARCHIVE} and {DIR} are replaced
+  int exitCode;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class ExportRefusedTest : public ::testing::TestWithParam<RefusedCase> {
+protected:
+  qortest::TempDir dir;
+};
+
+TEST_P(ExportRefusedTest, ClearMessageAndExitCode) {
+  const std::string archive = qortest::WriteZip(dir.file("a.zeph"), zephtest::BasicArchive("[0.5,0.5,0.5]"));
+  std::vector<std::string> arguments = {"export"};
+  for (std::string argument : GetParam().arguments) {
+    if (argument == "{ARCHIVE}") argument = archive;
+    if (argument.starts_with("{DIR}")) argument = dir.path() + argument.substr(5);
+    arguments.push_back(argument);
+  }
+  const zephtest::Run run = zephtest::Zephmat(arguments, dir.file("stderr"));
+  EXPECT_EQ(run.exitCode, GetParam().exitCode);
+  const auto bytes = qortest::ReadFile(dir.file("stderr"));
+  EXPECT_FALSE(bytes.empty()) << "no message";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportRefusedTest,
+    ::testing::Values(RefusedCase{"NoGltfOption", {"{ARCHIVE}"}, 2},
+                      RefusedCase{"WrongExtension", {"{ARCHIVE}", "--gltf", "{DIR}/out.obj"}, 1},
+                      RefusedCase{"MissingFolder", {"{ARCHIVE}", "--gltf", "{DIR}/none/out.gltf"}, 1},
+                      RefusedCase{"MissingArchive", {"{DIR}/none.zeph", "--gltf", "{DIR}/out.gltf"}, 1},
+                      RefusedCase{"DamagedArchive", {"{DIR}/stderr", "--gltf", "{DIR}/out.gltf"}, 1}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,52 @@
+// Archives of every material kind, written by the tests of zephmat's
+// export, preview and batch, and a runner for zephmat and node.
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "QORZephArchive.h"
+
+namespace zephtest {
+
+// One rendering feature's properties, by name, written as given.
+using Properties = std::vector<std::pair<std::string, std::string>>;
+
+// Colours, coefficients, exponent, transparency and reflectivity.
+Properties Lighting(const std::string& diffuse, double transparency, double reflectivity);
+
+struct ArchiveKind {
+  std::string name;
+  std::vector<QORZephArchive::Entry> entries;
+};
+// Test output names the kind, never its bytes.
+inline void PrintTo(const ArchiveKind& kind, std::ostream* out) { *out << kind.name; }
+
+// basic, transparent, metal, textured PNG / BMP / TGA / JPEG, mapped
+// through a connection, shader, and one whose only element fails.
+std::vector<ArchiveKind> ArchiveKinds();
+
+// An archive whose element 1 is a basic material of the diffuse colour, with
+// the same material applied again by element 2 when shared is set.
+std::vector<QORZephArchive::Entry> BasicArchive(const std::string& diffuse, bool shared = false);
+
+// Many materials in one archive, one element each: red and green plastic,
+// blue glass, gold metal, a textured PNG, a mapped BMP, and one element
+// that fails.
+std::vector<QORZephArchive::Entry> MixedArchive();
+
+struct Run {
+  int exitCode = -1;
+  std::string out;
+};
+
+std::string Quote(const std::string& text);
+// Runs the shell command line, collecting standard output; standard error
+// goes to the file (or is dropped).
+Run Shell(const std::string& command, const std::string& errorFile = "/dev/null");
+// zephmat with the arguments.
+Run Zephmat(const std::vector<std::string>& arguments, const std::string& errorFile = "/dev/null");
+
+}  // namespace zephtest
