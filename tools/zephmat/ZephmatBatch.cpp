@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,7 +56,7 @@ bool ListArchives(const std::string& input, std::vector<std::string>& archives, 
   }
   std::ifstream in;
   if (fs::is_regular_file(input, ec)) in.open(input);
-  if (!in) {
+  if (!in.is_open()) {
     error = "cannot read the archive list " + input;
     return false;
   }
@@ -183,7 +184,8 @@ int RunBatch(const ZephmatBatchOptions& options) {
     std::vector<std::string> arguments = {"parallel", "--will-cite", "--joblog", jobLog.string()};
     if (options.jobs > 0) arguments.insert(arguments.end(), {"--jobs", std::to_string(options.jobs)});
     if (options.resume) arguments.push_back("--resume");
-    if (!options.noBar) arguments.push_back("--bar");
+    // The bar draws on a terminal; written to a file or a pipe it is noise.
+    if (!options.noBar && isatty(STDERR_FILENO)) arguments.push_back("--bar");
     if (!options.sshLoginFile.empty()) arguments.insert(arguments.end(), {"--sshloginfile", options.sshLoginFile});
     arguments.insert(arguments.end(), {"--arg-file", listFile.string(), "-q", ZephmatExecutable(), "--json",
                                        (out / "reports" / "{#}.json").string(), "--", "{}"});

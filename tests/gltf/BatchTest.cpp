@@ -1,0 +1,192 @@
+// zephmat batch over 40 generated archives, two of them damaged and one
+// missing, four at a time through GNU parallel: the summary, --resume, an
+// interrupted run resumed, and parallel's local login.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "QORTestSupport.h"
+#include "ZephmatArchives.h"
+
+extern char** environ;
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int ArchiveCount = 40;
+
+class BatchTest : public ::testing::Test {
+protected:
+  qortest::TempDir dir;
+  qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
+  qortest::ScopedEnv temp{"QORTemp", nullptr};
+  qortest::ScopedEnv resources{"QOR_RESOURCE_DIR", nullptr};
+  qortest::ScopedEnv parallelOptions{"PARALLEL", nullptr};
+  std::vector<std::string> archives;
+  std::map<std::string, int> expectedExit;  // what zephmat alone answers for each
+
+  // Archive 7 and 23 are damaged (not a zip, a zip cut short), 31 is missing.
+  void SetUp() override {
+    std::filesystem::create_directories(dir.file("in"));
+    std::ofstream list(dir.file("list.txt"));
+    for (int i = 1; i <= ArchiveCount; ++i) {
+      const std::string path = dir.file("in/archive" + std::to_string(i) + ".zeph");
+      if (i == 7) {
+        qortest::WriteFile(path, std::string("not a zip archive at all"));
+      } else if (i == 23) {
+        qortest::WriteZip(path, zephtest::BasicArchive("[0.5,0.5,0.5]"));
+        std::filesystem::resize_file(path, 40);
+      } else if (i != 31) {
+        const double shade = i / static_cast<double>(ArchiveCount);
+        qortest::WriteZip(path, zephtest::BasicArchive("[" + std::to_string(shade) + ",0.2,0.3]", i % 3 == 0));
+      }
+      // Relative names are read from the list's folder.
+      list << "in/archive" << i << ".zeph\n";
+      archives.push_back(path);
+    }
+    for (int i : {1, 3, 7, 23, 31}) {
+      const std::string& path = archives[i - 1];
+      expectedExit[path] = zephtest::Zephmat({path, "--json", dir.file("direct.json")}).exitCode;
+    }
+    ASSERT_EQ(expectedExit[archives[0]], 0);
+    ASSERT_NE(expectedExit[archives[6]], 0);
+    ASSERT_NE(expectedExit[archives[22]], 0);
+    ASSERT_NE(expectedExit[archives[30]], 0);
+  }
+
+  zephtest::Run Batch(const std::string& out, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments = {"batch", dir.file("list.txt"), "--out", out, "--jobs", "4"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return zephtest::Zephmat(arguments, dir.file("batch.err"));
+  }
+
+  static std::vector<json> Summary(const std::string& out) {
+    std::vector<json> lines;
+    std::ifstream in(out + "/summary.jsonl");
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(json::parse(line));
+    return lines;
+  }
+
+  // The sequence numbers in parallel's job log, one per job run.
+  static std::vector<int> JobLogSeqs(const std::string& out) {
+    std::vector<int> seqs;
+    std::ifstream in(out + "/joblog.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line))
+      if (!line.empty()) seqs.push_back(std::stoi(line.substr(0, line.find('\t'))));
+    return seqs;
+  }
+
+  // Every archive once, in list order, with the exit code zephmat gives it
+  // alone and, when imported, the counts of its report.
+  void ExpectCompleteSummary(const std::string& out) {
+    const auto lines = Summary(out);
+    ASSERT_EQ(lines.size(), archives.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const json& line = lines[i];
+      SCOPED_TRACE(archives[i]);
+      EXPECT_EQ(line["path"], archives[i]);
+      ASSERT_TRUE(line["exit_code"].is_number());
+      if (expectedExit.count(archives[i])) {
+        EXPECT_EQ(line["exit_code"], expectedExit[archives[i]]);
+      }
+      const bool bad = i + 1 == 7 || i + 1 == 23 || i + 1 == 31;
+      EXPECT_EQ(line["exit_code"] != 0, bad);
+      EXPECT_TRUE(line["time"].is_number());
+      if (bad) continue;
+      const bool shared = (i + 1) % 3 == 0;
+      EXPECT_EQ(line["elements"], shared ? 2 : 1);
+      EXPECT_EQ(line["materials"], 1);
+      EXPECT_EQ(line["failures"], 0);
+    }
+  }
+};
+
+TEST_F(BatchTest, EveryArchiveOnceThenResumeRunsNothing) {
+  const std::string out = dir.file("out");
+  const zephtest::Run first = Batch(out);
+  EXPECT_EQ(first.exitCode, 1) << first.out;  // three archives failed
+  EXPECT_NE(first.out.find("archives: 40, imported: 37, failed: 3"), std::string::npos) << first.out;
+  ExpectCompleteSummary(out);
+  EXPECT_EQ(JobLogSeqs(out).size(), archives.size());
+
+  const auto reportTime = std::filesystem::last_write_time(out + "/reports/1.json");
+  const zephtest::Run again = Batch(out, {"--resume"});
+  EXPECT_EQ(again.exitCode, 1) << again.out;
+  EXPECT_EQ(JobLogSeqs(out).size(), archives.size()) << "--resume ran a job again";
+  EXPECT_EQ(std::filesystem::last_write_time(out + "/reports/1.json"), reportTime);
+  ExpectCompleteSummary(out);
+}
+
+TEST_F(BatchTest, InterruptedRunResumes) {
+  const std::string out = dir.file("out");
+  // Jobs started 50 ms apart, so that the run is still going when the
+  // signal comes.
+  qortest::ScopedEnv slow{"PARALLEL", "--delay 0.05"};
+  std::vector<std::string> arguments = {ZEPHMAT_FILE, "batch", dir.file("list.txt"), "--out", out, "--jobs", "4"};
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, dir.file("interrupted.out").c_str(), O_WRONLY | O_CREAT, 0644);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (JobLogSeqs(out).size() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+  const auto done = JobLogSeqs(out);
+  ASSERT_GE(done.size(), 3u);
+  ASSERT_LT(done.size(), archives.size()) << "the run finished before it was interrupted";
+
+  qortest::ScopedEnv fast{"PARALLEL", nullptr};
+  const zephtest::Run resumed = Batch(out, {"--resume"});
+  EXPECT_EQ(resumed.exitCode, 1) << resumed.out;
+  const auto seqs = JobLogSeqs(out);
+  // Each archive ran exactly once over the two runs.
+  EXPECT_EQ(seqs.size(), archives.size());
+  EXPECT_EQ(std::set<int>(seqs.begin(), seqs.end()).size(), archives.size());
+  ExpectCompleteSummary(out);
+}
+
+TEST_F(BatchTest, LocalLoginThroughSshLoginFile) {
+  // ":" is GNU parallel's name for this machine, reached without ssh.
+  qortest::WriteFile(dir.file("logins"), std::string("2/:\n"));
+  const std::string out = dir.file("out");
+  const zephtest::Run run = Batch(out, {"--sshloginfile", dir.file("logins")});
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  ExpectCompleteSummary(out);
+}
+
+TEST_F(BatchTest, FolderInputAndUnusableInput) {
+  // A folder: its archives in name order; the missing one is not there.
+  const std::string out = dir.file("out");
+  const zephtest::Run run = zephtest::Zephmat({"batch", dir.file("in"), "--out", out, "--jobs", "4"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Summary(out).size(), archives.size() - 1);
+
+  EXPECT_EQ(zephtest::Zephmat({"batch", dir.file("no-such-list"), "--out", out}).exitCode, 1);
+  EXPECT_EQ(zephtest::Zephmat({"batch", dir.file("list.txt")}).exitCode, 2);  // no --out
+  EXPECT_EQ(zephtest::Zephmat({"batch", dir.file("list.txt"), "--out", out, "--jobs", "0"}).exitCode, 2);
+}
+
+}  // namespace
