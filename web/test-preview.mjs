@@ -60,7 +60,7 @@ try {
         return { ...sphere, material, centre: window.zephmatPixel(sphere.x, sphere.y), samples };
       }),
       failuresListed: document.querySelectorAll('#failures li').length,
-      failing: report.elements.filter((e) => /^0x[89a-fA-F]/.test(e.result)).length,
+      failing: report.elements.filter((e) => /^0x[89a-fA-F]/.test(e.result)).length + (report.damaged_entries ?? []).length,
     };
   });
   check(errors.length === 0, `no page errors${errors.length ? ': ' + errors.join('; ') : ''}`);
@@ -84,6 +84,19 @@ try {
     const expected = hue(diffuse), shown = hue(sphere.centre.slice(0, 3));
     check(shown !== null && hueDistance(expected, shown) <= 20,
           `${name}: centre hue ${shown?.toFixed(0)} vs diffuse hue ${expected.toFixed(0)} (pixel ${sphere.centre.slice(0, 3)})`);
+  }
+  // A click on the first sphere shows what its material holds.
+  if (result.spheres.length > 0) {
+    const first = result.spheres[0];
+    const bounds = await page.evaluate(() => {
+      const r = document.querySelector('#view canvas').getBoundingClientRect();
+      return { left: r.left, top: r.top };
+    });
+    await page.mouse.click(bounds.left + first.x, bounds.top + first.y);
+    const shown = await page.evaluate(() => document.querySelector('#selected pre')?.textContent ?? '');
+    let kind = null;
+    try { kind = JSON.parse(shown).kind; } catch { /* checked below */ }
+    check(kind === first.material.kind, `a click on ${first.path} shows its material (kind ${kind})`);
   }
   if (screenshot) await page.screenshot({ path: screenshot });
 } finally {

@@ -6,16 +6,26 @@ export function isFailure(result) {
   return typeof result === 'string' && /^0x[0-9a-fA-F]{8}$/.test(result) && parseInt(result.slice(2, 3), 16) >= 8;
 }
 
-// Elements whose import failed, with the reason the report gives, or the
-// result code when it gives none.
+// The reasons the report gives for an element: its errors first, then its
+// notes, each with the rule that kept the material out.
+function reasonText(element) {
+  const reasons = [...(element.reasons ?? [])].sort((a, b) => (a.severity === 'error' ? 0 : 1) - (b.severity === 'error' ? 0 : 1));
+  const texts = reasons.map((reason) => (reason.rule ? `${reason.message} (${reason.rule})` : reason.message));
+  return texts.length ? `${texts.join('; ')} — result ${element.result}` : `result ${element.result}`;
+}
+
+// Elements whose import failed, and entries of the archive that could not
+// be read, with the reasons the report gives.
 export function failingElements(report) {
-  return (report.elements ?? [])
+  const elements = (report.elements ?? [])
     .filter((element) => isFailure(element.result))
-    .map((element) => ({
-      entry: element.entry,
-      path: element.path,
-      reason: element.reason ?? element.failure?.reason ?? element.message ?? `result ${element.result}`,
-    }));
+    .map((element) => ({ entry: element.entry, path: element.path, reason: reasonText(element) }));
+  const damaged = (report.damaged_entries ?? []).map((entry) => ({
+    entry: entry.entry,
+    path: '(entry)',
+    reason: entry.rule ? `${entry.message} (${entry.rule})` : entry.message,
+  }));
+  return [...elements, ...damaged];
 }
 
 // The report's description of a material, without the extraction paths,
