@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libtinygltf-dev parallel chromium
+  python3 python3-jsonschema help2man dpkg-dev file
 )
 # node and npm: Debian's, unless the machine already has them (a node from
 # elsewhere brings its own npm, which Debian's npm package would conflict with).

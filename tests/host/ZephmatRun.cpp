@@ -6,9 +6,52 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 extern char** environ;
 
 namespace zephmattest {
+
+namespace {
+std::vector<std::string>& Kept() {
+  static std::vector<std::string> kept;
+  return kept;
+}
+}  // namespace
+
+void KeepReport(const std::string& text) { Kept().push_back(text); }
+
+std::string ValidateKeptReports() {
+  std::vector<std::string> reports;
+  reports.swap(Kept());
+  if (reports.empty()) return {};
+  char folder[] = "/tmp/zephmat-reports-XXXXXX";
+  if (!mkdtemp(folder)) return "cannot make a folder for the reports";
+  std::vector<std::string> arguments{QOR_REPORT_VALIDATOR, QOR_REPORT_SCHEMA};
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const std::string file = std::string(folder) + "/report" + std::to_string(i) + ".json";
+    std::ofstream(file) << reports[i];
+    arguments.push_back(file);
+  }
+  std::string command = QOR_SYSTEM_PYTHON;
+  for (const auto& argument : arguments) command += " '" + argument + "'";
+  command += " 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = pclose(pipe);
+    if (status != 0 && out.empty()) out = "the validator failed with status " + std::to_string(status);
+  } else {
+    out = "cannot run the validator";
+  }
+  for (size_t i = 2; i < arguments.size(); ++i) std::remove(arguments[i].c_str());
+  rmdir(folder);
+  return out;
+}
 
 HostRun Zephmat(const std::vector<std::string>& arguments) {
   HostRun run;

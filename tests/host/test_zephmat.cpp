@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "QORTestSupport.h"
+#include "ZephmatRun.h"
 
 using nlohmann::json;
 using qortest::TextEntry;
+using zephmattest::ParseReport;
 
 namespace {
 
@@ -50,7 +52,7 @@ json Report(const std::vector<std::string>& arguments) {
   all.push_back("-");
   HostRun run = Zephmat(all);
   EXPECT_EQ(run.exitCode, 0) << run.out;
-  return json::parse(run.out, nullptr, false);
+  return ParseReport(run.out);
 }
 
 std::string Feature(const std::string& extra, const std::string& reflectivity = "0.1") {
@@ -110,7 +112,7 @@ std::vector<QORZephArchive::Entry> MaterialsArchive() {
 // The host runs with nothing of the machine's own: no settings, no
 // extraction folder, no other plug-in folders, no trace channels, the
 // build's own resources.
-class ZephmatTest : public ::testing::Test {
+class ZephmatTest : public zephmattest::ValidatedReports {
 protected:
   qortest::TempDir dir;
   qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
@@ -351,7 +353,7 @@ TEST_F(ZephmatTest, JsonGoesToTheFileNamed) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.out.empty());
   const auto bytes = qortest::ReadFile(file);
-  json report = json::parse(std::string(bytes.begin(), bytes.end()), nullptr, false);
+  json report = ParseReport(std::string(bytes.begin(), bytes.end()));
   ASSERT_TRUE(report.is_object());
   EXPECT_EQ(report["elements"].size(), 5u);
 

@@ -17,6 +17,7 @@
 using nlohmann::json;
 using qortest::TextEntry;
 using zephmattest::HostRun;
+using zephmattest::ParseReport;
 using zephmattest::Zephmat;
 
 namespace {
@@ -84,7 +85,7 @@ std::string ElementFailureName(const ::testing::TestParamInfo<ElementFailure>& i
 void PrintTo(const ElementFailure& row, std::ostream* out) { *out << row.name; }
 
 // The host runs with nothing of the machine's own.
-class ZephmatReasons : public ::testing::Test {
+class ZephmatReasons : public zephmattest::ValidatedReports {
 protected:
   qortest::TempDir dir;
   qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
@@ -255,7 +256,7 @@ TEST_P(ElementFailures, ReasonInTableShowAndJson) {
   asJson.insert(asJson.end(), {"--json", "-"});
   const HostRun run = Zephmat(asJson);
   EXPECT_EQ(run.exitCode, 0);
-  const json report = json::parse(run.out, nullptr, false);
+  const json report = ParseReport(run.out);
   ASSERT_TRUE(report.is_object()) << run.out;
   ASSERT_EQ(report["elements"].size(), 1u);
   const json& element = report["elements"][0];
@@ -423,7 +424,7 @@ TEST_F(ZephmatReasons, DamagedEntriesAreListedInTableAndJson) {
 
   run = Zephmat({archive, "--json", "-"});
   EXPECT_EQ(run.exitCode, 1);
-  const json report = json::parse(run.out, nullptr, false);
+  const json report = ParseReport(run.out);
   ASSERT_TRUE(report.is_object());
   EXPECT_EQ(report["read_in_full"], false);
   ASSERT_EQ(report["damaged_entries"].size(), 1u);
@@ -473,7 +474,7 @@ TEST_P(SettingsWarnings, WarnAndGoOn) {
   EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
 
   const HostRun report = Zephmat({GoodArchive(dir.path()), "--settings", folder, "--json", "-"});
-  const json parsed = json::parse(report.out, nullptr, false);
+  const json parsed = ParseReport(report.out);
   ASSERT_TRUE(parsed.is_object());
   bool found = false;
   for (const auto& warning : parsed["warnings"]) found = found || warning.get<std::string>().find(row.message) != std::string::npos;
@@ -491,7 +492,7 @@ TEST_F(ZephmatReasons, SampleFailureSaysWhyEverywhere) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.out.find(why), std::string::npos) << run.out;
   run = Zephmat({QOR_SAMPLE_ARCHIVE, "--json", "-"});
-  const json report = json::parse(run.out, nullptr, false);
+  const json report = ParseReport(run.out);
   ASSERT_TRUE(report.is_object());
   EXPECT_EQ(report["elements"][4]["reasons"][0]["message"], "no material reference 99 in QORMaterialRef.zeph");
   EXPECT_EQ(Zephmat({QOR_SAMPLE_ARCHIVE, "--strict"}).exitCode, 3);
