@@ -21,3 +21,4 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/QORRmaImportConfigV
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/QORRmaImportConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/QORRmaImportConfigVersion.cmake DESTINATION ${QOR_INSTALL_CMAKEDIR})
+include(cmake/Packaging.cmake)

@@ -2,9 +2,9 @@
 #include "QORIXMLMeshMaterialStreaming.h"
 
 #include "QORMetaClass.h"
+#include "QORRmaImportPlugin.h"
 
-const IID IID_QORIXMLMeshMaterialStreaming = {
-    0x5a1c3e27, 0x8d4b, 0x4f2a, {0x9e, 0x61, 0x3b, 0x7c, 0x0d, 0x52, 0xa8, 0x14}};
+const IID IID_QORIXMLMeshMaterialStreaming = QORRmaImportPlugin::InterfaceId;
 
 QORMetaClass* QORIXMLMeshMaterialStreaming::MetaObject() {
   static QORMetaClass* meta =

@@ -6,6 +6,7 @@
 #include "QORGraphicMaterial.h"
 #include "QORMetaClass.h"
 #include "QORRmaImportBoundary.h"
+#include "QORRmaImportPlugin.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportTrace.h"
 #include "QORRmaImportWhy.h"
@@ -65,7 +66,7 @@ HRESULT XMLMeshMaterialUnStream::StreamMaterial(void*) {
 QORMetaClass* XMLMeshMaterialUnStream::MetaObject() {
   if (!_metaObject)
     _metaObject = fct_RetrieveMetaObject("XMLMeshMaterialUnStream", QORClassKindComponent, QORBaseUnknown::MetaObject(),
-                                         "XMLMeshMaterialUnStream", "RenderingMaterial", 32);
+                                         QORRmaImportPlugin::ComponentName, QORRmaImportPlugin::Framework, 32);
   return _metaObject;
 }
 

@@ -3,6 +3,7 @@
 
 #include "QORMetaClass.h"
 #include "QORRmaImportBoundary.h"
+#include "QORRmaImportPlugin.h"
 #include "QORRmaImportTrace.h"
 #include "XMLMeshMaterialUnStream.h"
 
@@ -35,7 +36,7 @@ QORMetaClass* XMLMeshMaterialUnStreamFactory::MetaObject() {
   if (!_metaObject)
     _metaObject =
         fct_RetrieveMetaObject("XMLMeshMaterialUnStreamFactory", QORClassKindExtension, QORBaseUnknown::MetaObject(),
-                               "XMLMeshMaterialUnStream", "RenderingMaterial", 32);
+                               QORRmaImportPlugin::ComponentName, QORRmaImportPlugin::Framework, 32);
   return _metaObject;
 }
 

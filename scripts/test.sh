@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds both presets
 # and runs every test of each. Exits non-zero on the first failure.
+# QOR_JOBS sets how many compile and test jobs run at once (default 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${QOR_JOBS:-8}
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "test.sh: QOR_JOBS must be a positive number, not \"$jobs\"" >&2
+  exit 2
+fi
 bash scripts/setup.sh
 for preset in default asan; do
   echo "== $preset =="
   cmake --preset "$preset"
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
+  cmake --build --preset "$preset" --parallel "$jobs"
+  ctest --preset "$preset" --parallel "$jobs"
 done

@@ -2,6 +2,7 @@
 #include "QORPluginLoader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <climits>
@@ -59,6 +60,45 @@ std::string ExecutableFolder() {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// The folder of the platform library itself: plug-ins are installed next
+// to it, so any host that uses the platform finds them there.
+std::string PlatformFolder() {
+  Dl_info info{};
+  static const int anchor = 0;
+  if (dladdr(static_cast<const void*>(&anchor), &info) == 0 || !info.dli_fname || !*info.dli_fname)
+    return std::string();
+  std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The path of a library file already in the process (a host that links
+// the plug-in) whose name is file or file followed by a version
+// ("libX.so.1"), or empty.
+std::string AlreadyLoaded(const std::string& file) {
+  struct Search {
+    const std::string* file;
+    std::string found;
+  } search{&file, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* search = static_cast<Search*>(data);
+        if (!info->dlpi_name || !*info->dlpi_name) return 0;
+        const std::string path = info->dlpi_name;
+        const size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::string& wanted = *search->file;
+        if (name == wanted || (name.compare(0, wanted.size(), wanted) == 0 && name[wanted.size()] == '.')) {
+          search->found = path;
+          return 1;
+        }
+        return 0;
+      },
+      &search);
+  return search.found;
+}
+
 std::vector<std::string> SearchFolders() {
   std::vector<std::string> folders;
   if (const char* variable = std::getenv("QOR_PLUGIN_PATH")) {
@@ -78,6 +118,8 @@ std::vector<std::string> SearchFolders() {
     folders.push_back(exe);
     folders.push_back(exe == "/" ? std::string("/../lib") : exe + "/../lib");
   }
+  const std::string platform = PlatformFolder();
+  if (!platform.empty()) folders.push_back(platform);
   return folders;
 }
 
@@ -110,9 +152,17 @@ HRESULT QORPluginLoader::LoadByName(const char* name, std::string* error) {
   }
   std::string file = "lib" + bare + ".so";
   std::vector<std::string> folders = SearchFolders();
+  // A library the host linked is already there: the search path does not
+  // decide which copy is used, the process already has one. Folders that
+  // QOR_PLUGIN_PATH names still come first.
+  const bool fromVariable = std::getenv("QOR_PLUGIN_PATH") && *std::getenv("QOR_PLUGIN_PATH");
+  std::vector<std::string> candidates;
+  if (!fromVariable) {
+    if (const std::string linked = AlreadyLoaded(file); !linked.empty()) candidates.push_back(linked);
+  }
+  for (const std::string& folder : folders) candidates.push_back(folder + "/" + file);
   std::string tried;
-  for (const std::string& folder : folders) {
-    std::string path = folder + "/" + file;
+  for (const std::string& path : candidates) {
     std::string message;
     void* handle = Open(path, message);
     if (handle) {

@@ -57,14 +57,17 @@ QORString QORPixelImage::GetResourceDirectory() {
   if (const char* fromEnvironment = std::getenv("QOR_RESOURCE_DIR"); fromEnvironment && *fromEnvironment)
     return QORString(fromEnvironment);
 
-  const std::filesystem::path buildTree(QOR_RESOURCE_BUILD_DIR);
-  if (IsDirectory(buildTree)) return QORString(buildTree.string());
-
+  // The resources of the library's own tree come first: an installed copy
+  // must not take the build tree's files, however it was built. In the
+  // build tree the two are one folder.
   const std::filesystem::path libraryFolder = LibraryFolder();
   if (!libraryFolder.empty()) {
     std::filesystem::path nextToLibrary = (libraryFolder / QOR_RESOURCE_FROM_LIBDIR).lexically_normal();
     if (IsDirectory(nextToLibrary)) return QORString(nextToLibrary.string());
   }
+
+  const std::filesystem::path buildTree(QOR_RESOURCE_BUILD_DIR);
+  if (IsDirectory(buildTree)) return QORString(buildTree.string());
 
   std::filesystem::path installed(QOR_RESOURCE_INSTALL_DIR);
   if (installed.is_relative() && *QOR_INSTALL_PREFIX) installed = std::filesystem::path(QOR_INSTALL_PREFIX) / installed;

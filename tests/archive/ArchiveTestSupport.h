@@ -23,6 +23,7 @@ enum class Way { Zip, Memory };
 inline std::string WayName(const testing::TestParamInfo<Way>& info) {
   return info.param == Way::Zip ? "Zip" : "Memory";
 }
+inline void PrintTo(Way way, std::ostream* out) { *out << (way == Way::Zip ? "zip file" : "memory"); }
 
 // Like qortest::WriteZip, but an empty entry is written without a buffer
 // (libzip does not take charge of a zero-length buffer, which would leak)

@@ -136,6 +136,8 @@ struct SpecularCase {
   double coefficient;
   float expected;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const SpecularCase& c, std::ostream* out) { *out << "coefficient " << c.coefficient; }
 
 class BasicSpecularTest : public BasicMaterialTest, public ::testing::WithParamInterface<SpecularCase> {};
 
@@ -164,6 +166,8 @@ struct ExponentCase {
   double exponent;
   float expected;  // NaN: a not-a-number
 };
+// Test names show the case, not its bytes.
+void PrintTo(const ExponentCase& c, std::ostream* out) { *out << "exponent " << c.exponent; }
 
 class BasicExponentTest : public BasicMaterialTest, public ::testing::WithParamInterface<ExponentCase> {};
 
@@ -193,6 +197,8 @@ struct FillCase {
   double reflectivity;
   int alpha;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const FillCase& c, std::ostream* out) { *out << c.name; }
 
 class BasicFillTest : public BasicMaterialTest, public ::testing::WithParamInterface<FillCase> {};
 

@@ -50,6 +50,8 @@ struct DefaultCase {
   const char* name;
   const char* settings;  // null: no repository at all
 };
+// Test names show the case, not its bytes.
+void PrintTo(const DefaultCase& c, std::ostream* out) { *out << c.name; }
 
 class EnvironmentImageDefaultTest : public EnvironmentImageTest, public ::testing::WithParamInterface<DefaultCase> {};
 

@@ -227,6 +227,8 @@ struct FailureCase {
   int shaderMode;
   unsigned fileId;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class ShaderFailureTest : public ShaderMaterialTest, public ::testing::WithParamInterface<FailureCase> {};
 

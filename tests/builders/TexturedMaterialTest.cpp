@@ -74,6 +74,8 @@ struct ThresholdCase {
   double reflectivity;
   bool textured;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const ThresholdCase& c, std::ostream* out) { *out << "reflectivity " << c.reflectivity; }
 
 class TexturedThresholdTest : public TexturedMaterialTest, public ::testing::WithParamInterface<ThresholdCase> {};
 
@@ -98,6 +100,8 @@ struct WrappingCase {
   int mode;
   int wrapping;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const WrappingCase& c, std::ostream* out) { *out << "mode " << c.mode; }
 
 class TexturedWrappingTest : public TexturedMaterialTest, public ::testing::WithParamInterface<WrappingCase> {};
 
@@ -122,6 +126,8 @@ struct FunctionCase {
   int given;
   int set;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const FunctionCase& c, std::ostream* out) { *out << "function " << c.given; }
 
 class TexturedFunctionTest : public TexturedMaterialTest, public ::testing::WithParamInterface<FunctionCase> {};
 
@@ -288,6 +294,8 @@ struct TypeCase {
   int given;
   QORMappingType set;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const TypeCase& c, std::ostream* out) { *out << "type " << c.given; }
 
 class MappedTypeTest : public TexturedMaterialTest, public ::testing::WithParamInterface<TypeCase> {};
 
@@ -309,6 +317,8 @@ struct FlipCase {
   int given;
   unsigned char flipped;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const FlipCase& c, std::ostream* out) { *out << "flip " << c.given; }
 
 class MappedFlipTest : public TexturedMaterialTest, public ::testing::WithParamInterface<FlipCase> {};
 

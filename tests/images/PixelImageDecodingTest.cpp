@@ -58,6 +58,8 @@ struct LosslessCase {
   QORPixelImageFormat format;
   Bytes (*encode)(int, int, int, const Bytes&);
 };
+// Test names show the case, not its bytes.
+void PrintTo(const LosslessCase& c, std::ostream* out) { *out << c.name; }
 
 class LosslessRoundTrip : public ::testing::TestWithParam<LosslessCase> {};
 
@@ -159,6 +161,8 @@ struct DamagedCase {
   const char* name;
   std::function<Bytes()> make;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
 
 class DamagedFile : public ::testing::TestWithParam<DamagedCase> {};
 
@@ -233,6 +237,8 @@ struct HostileCase {
   const char* name;
   std::function<Bytes()> make;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 class HostileHeader : public ::testing::TestWithParam<HostileCase> {};
 

@@ -71,6 +71,11 @@ TEST_F(TextureImageList, UnknownOrUnreadablePathsGiveNull) {
 
 // How a host's later archive rewrites a file of the same name.
 enum class Rewrite { OtherSize, SameSizeLaterTime, SameSizeSameTime, Replaced, Removed };
+void PrintTo(Rewrite rewrite, std::ostream* out) {
+  static const char* const names[] = {"other size", "same size, later time", "same size, same time", "replaced",
+                                      "removed"};
+  *out << names[static_cast<int>(rewrite)];
+}
 
 // A 2x2 PNG other than the fixture's whose encoding has exactly size bytes.
 Bytes OtherPNGOfSize(size_t size) {

@@ -23,6 +23,8 @@ foreach(file
     ${CMAKE_INSTALL_INCLUDEDIR}/QORRmaImport/services/QORRmaImportServices.h
     ${CMAKE_INSTALL_INCLUDEDIR}/QORRmaImport/component/QORIXMLMeshMaterialStreaming.h
     ${CMAKE_INSTALL_INCLUDEDIR}/QORRmaImport/component/QORRmaImportEntryPoints.h
+    ${CMAKE_INSTALL_INCLUDEDIR}/QORRmaImport/component/QORRmaImportPlugin.h
+    ${CMAKE_INSTALL_LIBDIR}/pkgconfig/QORRmaImport.pc
     ${CMAKE_INSTALL_INCLUDEDIR}/QORRmaImport/platform/objectmodel/QORBaseUnknown.h
     ${CMAKE_INSTALL_INCLUDEDIR}/QORRmaImport/platform/system/QORUnicodeString.h
     ${CMAKE_INSTALL_DATADIR}/QORRmaImport/resources/VELMO_EnvironmentMap_Default_256x256.png)
@@ -61,16 +63,57 @@ foreach(header ${installed_headers})
   endforeach()
 endforeach()
 
-# The installed host finds its libraries and its plug-in from where it
-# lies, with nothing of the build tree or the environment pointing there.
+# The installed host finds its libraries, its plug-in and the resources of
+# its own prefix from where it lies, with nothing of the build tree or the
+# environment pointing there: no environment variable at all.
 if(SAMPLE_ARCHIVE)
-  run(${CMAKE_COMMAND} -E env --unset=QOR_PLUGIN_PATH --unset=LD_LIBRARY_PATH
-      QOR_RESOURCE_DIR=${prefix}/${CMAKE_INSTALL_DATADIR}/QORRmaImport/resources
-      ${prefix}/bin/zephmat ${SAMPLE_ARCHIVE} --json ${WORK_DIR}/sample.json)
+  run(env -i ${prefix}/bin/zephmat ${SAMPLE_ARCHIVE} --json ${WORK_DIR}/sample.json)
   file(READ ${WORK_DIR}/sample.json report)
   string(JSON elements LENGTH "${report}" elements)
   string(JSON freed GET "${report}" freed_by_idle_flush)
   if(NOT elements EQUAL 5 OR NOT freed EQUAL 4)
     message(FATAL_ERROR "the installed zephmat reported ${elements} elements and ${freed} freed:\n${report}")
   endif()
+  string(JSON environment GET "${report}" materials m1 texture_image path)
+  cmake_path(IS_PREFIX prefix "${environment}" NORMALIZE own)
+  if(NOT own)
+    message(FATAL_ERROR "the installed zephmat took its environment map from ${environment}, not from ${prefix}")
+  endif()
+
+  # The example host, built against the installed tree with its CMake
+  # package, imports the sample with no environment variable set.
+  run(${CMAKE_COMMAND} -S ${EXAMPLE_HOST_DIR} -B ${WORK_DIR}/minimal_host -G ${GENERATOR}
+      -DCMAKE_PREFIX_PATH=${prefix})
+  run(${CMAKE_COMMAND} --build ${WORK_DIR}/minimal_host)
+  execute_process(COMMAND env -i ${WORK_DIR}/minimal_host/minimal_host ${SAMPLE_ARCHIVE}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0 OR NOT out MATCHES "elements: 5, materials: 4")
+    message(FATAL_ERROR "the example host did not import the sample (${result}):\n${out}\n${err}")
+  endif()
+
+  # The same host built with nothing but the pkg-config file's flags.
+  find_program(PKG_CONFIG pkg-config REQUIRED)
+  execute_process(COMMAND env PKG_CONFIG_PATH=${prefix}/${CMAKE_INSTALL_LIBDIR}/pkgconfig
+                          ${PKG_CONFIG} --cflags --libs QORRmaImport
+    RESULT_VARIABLE result OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "pkg-config does not know QORRmaImport")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run(${CXX} -std=c++20 ${EXAMPLE_HOST_DIR}/minimal_host.cpp ${flags}
+      -Wl,-rpath,${prefix}/${CMAKE_INSTALL_LIBDIR} -o ${WORK_DIR}/minimal_host_pc)
+  execute_process(COMMAND env -i ${WORK_DIR}/minimal_host_pc ${SAMPLE_ARCHIVE}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0 OR NOT out MATCHES "elements: 5, materials: 4")
+    message(FATAL_ERROR "the host built with pkg-config did not import the sample (${result}):\n${out}\n${err}")
+  endif()
+endif()
+
+# The man page and the licence come along.
+file(STRINGS ${prefix}/${CMAKE_INSTALL_MANDIR}/man1/zephmat.1 title REGEX "^\\.TH ZEPHMAT")
+if(NOT title)
+  message(FATAL_ERROR "no zephmat man page installed")
+endif()
+if(NOT EXISTS ${prefix}/${DOCDIR}/LICENSE)
+  message(FATAL_ERROR "no LICENSE installed")
 endif()

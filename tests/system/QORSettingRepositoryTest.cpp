@@ -99,6 +99,8 @@ struct IntCase {
   HRESULT result;
   int value;  // after the read, starting from 77
 };
+// Test names show the case, not its bytes.
+void PrintTo(const IntCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.key); }
 
 class SettingsInt : public Settings, public testing::WithParamInterface<IntCase> {};
 

@@ -66,6 +66,8 @@ struct EnvCase {
   const char* name;
   int level;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const EnvCase& c, std::ostream* out) { *out << "QOR_TRACE=" << ::testing::PrintToString(c.value); }
 
 class TraceEnv : public Trace, public testing::WithParamInterface<EnvCase> {};
 

@@ -43,6 +43,8 @@ struct DecodeCase {
   std::string bytes;
   std::u32string expected;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.bytes); }
 
 class InvalidUtf8 : public testing::TestWithParam<DecodeCase> {};
 
@@ -75,6 +77,8 @@ struct SubCase {
   int start, count;
   const char* expected;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const SubCase& c, std::ostream* out) { *out << "start " << c.start << " count " << c.count; }
 
 class SubString : public testing::TestWithParam<SubCase> {};
 
@@ -110,6 +114,8 @@ struct RemoveCase {
   int pos, count;
   const char* expected;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const RemoveCase& c, std::ostream* out) { *out << "at " << c.pos << " count " << c.count; }
 
 class Remove : public testing::TestWithParam<RemoveCase> {};
 
@@ -132,6 +138,8 @@ struct SearchCase {
   QORUnicodeString::SearchMode mode;
   int expected;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.sub) << " from " << c.start << " mode " << static_cast<int>(c.mode); }
 
 class Search : public testing::TestWithParam<SearchCase> {};
 
@@ -187,6 +195,8 @@ struct IntCase {
   int converted;
   long long expected;  // meaningful when converted
 };
+// Test names show the case, not its bytes.
+void PrintTo(const IntCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.text); }
 
 constexpr int kSentinel = 12345;
 
@@ -218,6 +228,8 @@ struct UIntCase {
   int converted;
   unsigned int expected;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const UIntCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.text); }
 
 class ConvertUnsigned : public testing::TestWithParam<UIntCase> {};
 
@@ -243,6 +255,8 @@ struct DoubleCase {
   int converted;
   double expected;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const DoubleCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.text); }
 
 class ConvertDouble : public testing::TestWithParam<DoubleCase> {};
 

@@ -23,6 +23,8 @@ struct TableCase {
   const char* source;
   std::vector<Expected> parameters;  // in file order; empty: no shader
 };
+// Test names show the case, not its bytes.
+void PrintTo(const TableCase& c, std::ostream* out) { *out << c.label; }
 
 const TableCase kTableCases[] = {
     {"Kinds",

@@ -31,6 +31,11 @@ int ParseZephmatOptions(int argc, char** argv, ZephmatOptions& options) {
                "zephmat"};
   app.footer(ZephmatCommandsHelp());
   app.set_version_flag("--version", std::string("zephmat ") + ZEPHMAT_VERSION);
+  app.footer(
+      "Environment: QORTemp (the extraction folder; a private one when unset), QOR_PLUGIN_PATH (folders\n"
+      "searched for the plug-in first), QOR_SETTINGS_DIR (the settings folder), QOR_RESOURCE_DIR (the\n"
+      "resource folder), QOR_SHADER_MODE (1: external shaders available), QOR_TRACE (trace channels),\n"
+      "NO_COLOR (show prints no colour). The JSON report is described in docs/report.md.");
   app.add_option("ARCHIVE", options.archive, "the Zeph archive (a zip file) to import");
   app.add_option("--json", options.jsonFile, "write the whole report as JSON to FILE ('-' for standard output)")
       ->type_name("FILE");

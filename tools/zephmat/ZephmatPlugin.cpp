@@ -6,10 +6,11 @@
 
 #include "QORFillDictionary.h"
 #include "QORPluginLoader.h"
+#include "QORRmaImportPlugin.h"
 
 namespace {
-constexpr const char* PluginName = "QORRmaImport";
-constexpr const char* Framework = "RenderingMaterial";
+constexpr const char* PluginName = QORRmaImportPlugin::LibraryName;
+constexpr const char* Framework = QORRmaImportPlugin::Framework;
 // The exported statics of the import services, by their linker names: the
 // host reads the cache without linking the plug-in.
 constexpr const char* CacheKeysSymbol = "_ZN20QORRmaImportServices15_MaterialListIdE";
