@@ -3,16 +3,13 @@
 // that no binary file is kept in the sources.
 //
 //   make_sample_archive SOURCE_DIR OUTPUT
-#include <zip.h>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -22,6 +19,8 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
+
+#include "QORZipWriter.h"
 
 namespace {
 
@@ -85,22 +84,6 @@ bool ReadFile(const std::string& path, Bytes& bytes) {
   return true;
 }
 
-bool Add(zip_t* archive, const std::string& name, const Bytes& bytes) {
-  void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
-  if (!copy) return false;
-  if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-  zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
-  if (!source) {
-    std::free(copy);
-    return false;
-  }
-  if (zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-    zip_source_free(source);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,12 +97,7 @@ int main(int argc, char** argv) {
     std::cerr << "make_sample_archive: cannot read " << sources << "/MANIFEST\n";
     return 1;
   }
-  int error = 0;
-  zip_t* archive = zip_open(argv[2], ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!archive) {
-    std::cerr << "make_sample_archive: cannot create " << argv[2] << "\n";
-    return 1;
-  }
+  std::vector<QORZipEntry> entries;
   std::string line;
   while (std::getline(manifest, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -131,23 +109,17 @@ int main(int argc, char** argv) {
       bytes = name == "wood.png" ? Wood() : name == "tiles.jpg" ? Tiles() : name == "noise.bmp" ? Noise() : Bytes();
       if (bytes.empty()) {
         std::cerr << "make_sample_archive: no image is drawn under the name " << name << "\n";
-        zip_discard(archive);
         return 1;
       }
     } else if (!ReadFile(sources + "/" + name, bytes)) {
       std::cerr << "make_sample_archive: cannot read " << sources << "/" << name << "\n";
-      zip_discard(archive);
       return 1;
     }
-    if (!Add(archive, name, bytes)) {
-      std::cerr << "make_sample_archive: cannot add " << name << "\n";
-      zip_discard(archive);
-      return 1;
-    }
+    entries.push_back(QORZipEntry{name, std::move(bytes)});
   }
-  if (zip_close(archive) != 0) {
-    std::cerr << "make_sample_archive: cannot write " << argv[2] << ": " << zip_strerror(archive) << "\n";
-    zip_discard(archive);
+  std::string reason;
+  if (!QORWriteZip(argv[2], entries, /*store=*/false, reason)) {
+    std::cerr << "make_sample_archive: " << reason << "\n";
     return 1;
   }
   return 0;

@@ -3,12 +3,12 @@
 // images decoded from entries.
 #include <cstring>
 
-#include "ArchiveTestSupport.h"
+#include "QORTestArchives.h"
 #include "QORPixelImage.h"
 #include "detail/QORZephImportManagerImpl.h"
 
-using arctest::ArchiveFixture;
-using arctest::Way;
+using qortest::ArchiveFixture;
+using qortest::Way;
 using qortest::BinaryEntry;
 using qortest::TextEntry;
 
@@ -185,6 +185,6 @@ TEST_P(ManagerTest, ImageEntriesDecodeAsTextureImages) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, ManagerTest, testing::Values(Way::Zip, Way::Memory), arctest::WayName);
+INSTANTIATE_TEST_SUITE_P(BothWays, ManagerTest, testing::Values(Way::Zip, Way::Memory), qortest::WayName);
 
 }  // namespace

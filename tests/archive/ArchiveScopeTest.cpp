@@ -1,6 +1,6 @@
 // The archive being imported (scopes and the factory), the occurrence
 // table, and the texture-material translator.
-#include "ArchiveTestSupport.h"
+#include "QORTestArchives.h"
 #include "QORGraphicMaterial.h"
 #include "QORTexturePixelImage.h"
 #include "QORZephImportUtilities.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ArchiveTestSupport.h"
+#include "QORTestArchives.h"
 
 using qortest::BinaryEntry;
 using qortest::Bytes;

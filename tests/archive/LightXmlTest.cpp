@@ -2,12 +2,12 @@
 // entities left alone, and deep documents refused without recursion.
 #include <string>
 
-#include "ArchiveTestSupport.h"
+#include "QORTestArchives.h"
 #include "detail/QORLightXmlDocument.h"
 
-using arctest::ArchiveFixture;
-using arctest::Children;
-using arctest::Way;
+using qortest::ArchiveFixture;
+using qortest::Children;
+using qortest::Way;
 using qortest::TextEntry;
 
 namespace {
@@ -143,7 +143,7 @@ TEST_P(LightXmlTest, DeepDocumentsAreRefusedWithoutRecursion) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, LightXmlTest, testing::Values(Way::Zip, Way::Memory), arctest::WayName);
+INSTANTIATE_TEST_SUITE_P(BothWays, LightXmlTest, testing::Values(Way::Zip, Way::Memory), qortest::WayName);
 
 TEST(LightXmlDocument, WideDocumentsAreBuiltWhole) {
   std::string text = "<r>";

@@ -4,15 +4,16 @@
 #include <cmath>
 #include <limits>
 
-#include "BuilderInputs.h"
+#include "BuilderTestSupport.h"
 
-namespace builderstest {
+using namespace qortest;
+
 namespace {
 
 class BasicMaterialTest : public BuilderFixture {
 protected:
   void SetUp() override {
-    _services = &Services({RepImageEntry({{5, "reflect.png"}}), qortest::BinaryEntry("reflect.png", RgbaPNG(33))});
+    _services = &Services({RepImageEntry({Listed(5, "reflect.png")}), BinaryEntry("reflect.png", RgbaPNG(33))});
   }
   HRESULT Build(QORGraphicMaterial*& material) { return BuildBasic(*_services, _in, material); }
 
@@ -228,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BasicMaterialTest, ThreeByteDefaultIsConvertedBeforeTheFill) {
-  WriteDefaultImage(qortest::EncodePNG(1, 1, 3, Bytes{1, 2, 3}));
+  WriteDefaultEnvironmentImage(EncodePNG(1, 1, 3, Bytes{1, 2, 3}));
   _in.reflectivity = 0.5;
   QORGraphicMaterial* material = nullptr;
   ASSERT_EQ(S_OK, Build(material));
@@ -241,7 +242,7 @@ TEST_F(BasicMaterialTest, ThreeByteDefaultIsConvertedBeforeTheFill) {
 }
 
 TEST_F(BasicMaterialTest, WithoutEnvironmentImageTheMaterialHasNone) {
-  RemoveDefaultImage();
+  RemoveDefaultEnvironmentImage();
   QORGraphicMaterial* material = nullptr;
   ASSERT_EQ(S_OK, Build(material));
   ASSERT_NE(nullptr, material);
@@ -271,7 +272,7 @@ TEST_F(BasicMaterialTest, MaterialPassedInIsChangedInPlace) {
 // listed image keeps its pixels.
 TEST_F(BasicMaterialTest, SharedEnvironmentImageKeepsItsAlpha) {
   const std::string path = _files.file("env.png");
-  qortest::WriteFile(path, RgbaPNG(77));
+  WriteFile(path, RgbaPNG(77));
   WriteSettings("EnvImagePath = " + path + "\nEnvImageType = 0\n");
   // Something else already shows the settings image.
   QORTexturePixelImage* listed = QORTexturePixelImage::GetImage(QORString(path), QORReadOnly);
@@ -314,7 +315,7 @@ TEST_F(BasicMaterialTest, ListedImageHeldByNobodyElseIsNotFilledInPlace) {
   EXPECT_EQ(std::vector<int>({0, 0}), Alphas(material->GetTextureImage()));
   EXPECT_EQ(1, material->GetTextureImage()->GetReferenceNumber());
   // The extracted file's listed image went with its last reference.
-  EXPECT_EQ(nullptr, QORTexturePixelImage::GetImageFromList(QORString(ExtractedPath("reflect.png"))));
+  EXPECT_EQ(nullptr, QORTexturePixelImage::GetImageFromList(QORString(Out("reflect.png"))));
   Discard(material);
 }
 
@@ -339,4 +340,3 @@ TEST_F(BasicMaterialTest, ReferencesBalance) {
 }
 
 }  // namespace
-}  // namespace builderstest

@@ -1,14 +1,13 @@
-// Fixtures of the material builder tests: an in-memory archive made current
-// with its representation-image entry, isolated settings, resource and
-// temporary folders, and reads of what a material carries.
+// Fixtures of the material builder tests: the import fixture with a
+// service object over the archive and a default environment map, the
+// values every builder starts from (a valid default for each, so that a
+// test names only what it varies), and reads of what a material carries.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "QORGraphicMaterial.h"
@@ -16,31 +15,22 @@
 #include "QORRmaImportServices.h"
 #include "QORRmaImportServicesTestAccess.h"
 #include "QORRmaImportVocabulary.h"
-#include "QORSystemServices.h"
+#include "QORTestArchives.h"
+#include "QORTestImportFixture.h"
+#include "QORTestMaterials.h"
 #include "QORTestSupport.h"
 #include "QORTexturePixelImage.h"
-#include "QORZephArchive.h"
 
-namespace builderstest {
+namespace qortest {
 
 using Access = QORRmaImportServicesTestAccess;
-using Entries = std::vector<QORZephArchive::Entry>;
-using qortest::Bytes;
-
-// Lists files by id in a "QORRepImage.zeph" entry.
-inline QORZephArchive::Entry RepImageEntry(const std::vector<std::pair<unsigned, std::string>>& files) {
-  std::string xml = "<Root><QORRepImage>";
-  for (const auto& [id, file] : files)
-    xml += "<QORRepresentationImage id=\"" + std::to_string(id) + "\" associatedFile=\"urn:file:" + file + "\"/>";
-  xml += "</QORRepImage></Root>";
-  return qortest::TextEntry(QORRmaVocabulary::RepImageEntry, xml);
-}
 
 inline QORUnicodeString Urn(unsigned id) { return QORUnicodeString("urn:zeph:image#" + std::to_string(id)); }
+inline RepImage Listed(unsigned id, const std::string& file) { return {std::to_string(id), file}; }
 
 // A 2x1 RGBA image whose alpha bytes are alpha.
 inline Bytes RgbaPixels(unsigned char alpha) { return {10, 20, 30, alpha, 40, 50, 60, alpha}; }
-inline Bytes RgbaPNG(unsigned char alpha) { return qortest::EncodePNG(2, 1, 4, RgbaPixels(alpha)); }
+inline Bytes RgbaPNG(unsigned char alpha) { return EncodePNG(2, 1, 4, RgbaPixels(alpha)); }
 
 // The alpha byte of every pixel of a four-byte-a-pixel image.
 inline std::vector<int> Alphas(const QORPixelImage* image) {
@@ -50,99 +40,76 @@ inline std::vector<int> Alphas(const QORPixelImage* image) {
   return alphas;
 }
 
-inline float Coefficient(const QORGraphicMaterial& material, QORCoefficientType type) {
-  float value = -12345.0f;
-  EXPECT_EQ(1, material.GetCoefficient(type, value)) << "coefficient " << type << " not set";
-  return value;
-}
-
-struct Color {
-  float r, g, b;
-};
-inline Color ColorOf(const QORGraphicMaterial& material, QORColorType type) {
-  Color color{-1.0f, -1.0f, -1.0f};
-  EXPECT_EQ(1, material.GetColor(type, color.r, color.g, color.b)) << "colour " << type << " not set";
-  return color;
-}
-
-// The folders and the archive a build sees: settings without any repository,
-// a resource folder whose default environment map is a 2x1 RGBA PNG with
-// alpha 200, a fresh extraction folder, and the archive current while the
-// object lives. Every material and image built must be gone at the end.
-class BuilderFixture : public ::testing::Test {
+// The import fixture whose default environment map is a 2x1 RGBA PNG with
+// alpha 200, with a service object made over the archive.
+class BuilderFixture : public ImportFixture {
 protected:
-  BuilderFixture()
-      : _settingsEnv("QOR_SETTINGS_DIR", _settings.path().c_str()),
-        _resourceEnv("QOR_RESOURCE_DIR", _resources.path().c_str()),
-        _tempEnv(QORRmaVocabulary::TempVariable, TempPath().c_str()) {
-    // Extracted files land in QORTemp, a folder inside the temporary one.
-    std::filesystem::create_directories(TempPath());
-    WriteDefaultImage(RgbaPNG(200));
-    _materialsBefore = QORGraphicMaterial::GetAliveCount();
-    _imagesBefore = QORTexturePixelImage::GetLoadedImageCount();
-  }
-
-  ~BuilderFixture() override {
-    _archive.reset();
-    EXPECT_EQ(_materialsBefore, QORGraphicMaterial::GetAliveCount()) << "a material outlived its test";
-    EXPECT_EQ(_imagesBefore, QORTexturePixelImage::GetLoadedImageCount()) << "a listed image outlived its test";
-  }
-
-  std::string TempPath() const { return _temp.path() + "/x"; }
-  // The path under which extraction writes an entry.
-  std::string ExtractedPath(const std::string& entry) const {
-    return TempPath() + QORGetPathSeparator() + entry;
-  }
-
-  void WriteDefaultImage(const Bytes& png) {
-    qortest::WriteFile(_resources.file(std::string(QORRmaVocabulary::DefaultEnvironmentImage) + ".png"), png);
-  }
-  void RemoveDefaultImage() {
-    std::filesystem::remove(_resources.file(std::string(QORRmaVocabulary::DefaultEnvironmentImage) + ".png"));
-  }
-  void WriteSettings(const std::string& text) {
-    qortest::WriteFile(_settings.file(std::string(QORRmaVocabulary::SettingsRepository) + ".conf"), text);
-  }
+  BuilderFixture() { WriteDefaultEnvironmentImage(RgbaPNG(200)); }
+  ~BuilderFixture() override { _services.reset(); }
 
   // Makes the archive current and a service object over it.
   QORRmaImportServices& Services(const Entries& entries = {RepImageEntry({})}) {
-    _archive = std::make_unique<Archive>(entries);
-    return _archive->services;
+    _services.reset();
+    Import(entries);
+    _services = std::make_unique<QORRmaImportServices>();
+    return *_services;
   }
 
-  qortest::TempDir _files;  // image files named by settings
+  TempDir _files;  // image files named by settings
 
 private:
-  struct Archive {
-    explicit Archive(const Entries& entries) : manager(Make(entries)), scope(manager) {}
-    ~Archive() {
-      if (manager) manager->Release();
-    }
-    static QORIZephImportManager* Make(const Entries& entries) {
-      QORIZephImportManager* made = nullptr;
-      EXPECT_FALSE(FAILED(QORZephArchive::FromEntries(entries, made)));
-      return made;
-    }
-    QORIZephImportManager* manager;
-    QORZephImportScope scope;
-    QORRmaImportServices services;  // last: built inside the scope, gone first
-  };
-
-  qortest::TempDir _settings;
-  qortest::TempDir _resources;
-  qortest::TempDir _temp;
-  qortest::ScopedEnv _settingsEnv;
-  qortest::ScopedEnv _resourceEnv;
-  qortest::ScopedEnv _tempEnv;
-  std::unique_ptr<Archive> _archive;
-  int _materialsBefore = 0;
-  int _imagesBefore = 0;
+  std::unique_ptr<QORRmaImportServices> _services;
 };
 
-// Gives back a material the test holds no reference on.
-inline void Discard(QORGraphicMaterial*& material) {
-  if (material) material->Destroy();
-  material = nullptr;
+struct Lighting {
+  double ambientCoef = 0.1;
+  double ambient[3] = {0.11, 0.12, 0.13};
+  double diffuseCoef = 0.7;
+  double diffuse[3] = {0.21, 0.22, 0.23};
+  double specularCoef = 0.3;
+  double specular[3] = {0.31, 0.32, 0.33};
+  double specularExponent = 8.0;
+  double transparency = 0.25;
+  double reflectivity = 0.1;
+  QORUnicodeString link;
+};
+
+inline HRESULT BuildBasic(QORRmaImportServices& services, Lighting& l, QORGraphicMaterial*& material) {
+  return Access::BuildBasicMaterial(services, l.ambientCoef, l.ambient, l.diffuseCoef, l.diffuse, l.specularCoef,
+                                    l.specular, l.specularExponent, l.transparency, l.reflectivity, l.link, material);
 }
 
-}  // namespace builderstest
+struct Texturing {
+  int textureFunction = 2;
+  int wrapU = 0;
+  int wrapV = 1;
+  QORUnicodeString urn;
+};
+
+inline HRESULT BuildTextured(QORRmaImportServices& services, Lighting& l, const Texturing& t,
+                             QORGraphicMaterial*& material) {
+  return Access::BuildTexturedMaterial(services, l.ambientCoef, l.ambient, l.diffuseCoef, l.diffuse, l.specularCoef,
+                                       l.specular, l.specularExponent, l.transparency, l.reflectivity, l.link,
+                                       t.textureFunction, t.wrapU, t.wrapV, t.urn, material);
+}
+
+struct Mapping {
+  int mappingType = 1;
+  double translationU = 0.125;
+  double translationV = -0.3;
+  double rotation = 45.1;
+  double scaleU = 2.2;
+  double scaleV = 0.7;
+  int flipU = 1;
+  int flipV = 0;
+};
+
+inline HRESULT BuildMapped(QORRmaImportServices& services, Lighting& l, const Texturing& t, const Mapping& m,
+                           QORMathTransformation* placement, QORGraphicMaterial*& material) {
+  return Access::BuildTexturedMaterialWithMapping(
+      services, l.ambientCoef, l.ambient, l.diffuseCoef, l.diffuse, l.specularCoef, l.specular, l.specularExponent,
+      l.transparency, l.reflectivity, l.link, t.wrapU, t.wrapV, t.urn, m.mappingType, t.textureFunction,
+      m.translationU, m.translationV, m.rotation, m.scaleU, m.scaleV, m.flipU, m.flipV, placement, material);
+}
+
+}  // namespace qortest

@@ -5,7 +5,8 @@
 #include "BuilderTestSupport.h"
 #include "QORPixelImage.h"
 
-namespace builderstest {
+using namespace qortest;
+
 namespace {
 
 class EnvironmentImageTest : public BuilderFixture {
@@ -21,8 +22,8 @@ protected:
   void SetUp() override {
     // A settings image whose content differs from the default (alpha 77).
     _settingsImage = _files.file("env.png");
-    qortest::WriteFile(_settingsImage, RgbaPNG(77));
-    _services = &Services({RepImageEntry({{5, "reflect.png"}}), qortest::BinaryEntry("reflect.png", RgbaPNG(33))});
+    WriteFile(_settingsImage, RgbaPNG(77));
+    _services = &Services({RepImageEntry({Listed(5, "reflect.png")}), BinaryEntry("reflect.png", RgbaPNG(33))});
   }
 
   std::string _settingsImage;
@@ -138,13 +139,13 @@ TEST_F(EnvironmentImageTest, DefaultInEveryReadableFormat) {
     const char* extension;
     Bytes bytes;
   };
-  const Format formats[] = {{".jpg", qortest::EncodeJPEG(2, 1, 3, rgb)}, {".bmp", qortest::EncodeBMP(2, 1, 3, rgb)}};
+  const Format formats[] = {{".jpg", EncodeJPEG(2, 1, 3, rgb)}, {".bmp", EncodeBMP(2, 1, 3, rgb)}};
   for (const Format& format : formats) {
     SCOPED_TRACE(format.extension);
-    RemoveDefaultImage();
-    qortest::TempDir resources;
-    qortest::ScopedEnv env("QOR_RESOURCE_DIR", resources.path().c_str());
-    qortest::WriteFile(resources.file(std::string(QORRmaVocabulary::DefaultEnvironmentImage) + format.extension),
+    RemoveDefaultEnvironmentImage();
+    TempDir resources;
+    ScopedEnv env("QOR_RESOURCE_DIR", resources.path().c_str());
+    WriteFile(resources.file(std::string(QORRmaVocabulary::DefaultEnvironmentImage) + format.extension),
                        format.bytes);
     QORTexturePixelImage* image = Choose();
     ASSERT_NE(nullptr, image);
@@ -159,7 +160,7 @@ TEST_F(EnvironmentImageTest, DefaultInEveryReadableFormat) {
 }
 
 TEST_F(EnvironmentImageTest, NoDefaultImageGivesNull) {
-  RemoveDefaultImage();
+  RemoveDefaultEnvironmentImage();
   EXPECT_EQ(nullptr, Choose());
 }
 
@@ -177,4 +178,3 @@ TEST_F(EnvironmentImageTest, SettingsAreReadOnEveryCall) {
 }
 
 }  // namespace
-}  // namespace builderstest

@@ -3,7 +3,8 @@
 // match, and the failures that destroy the material.
 #include "BuilderTestSupport.h"
 
-namespace builderstest {
+using namespace qortest;
+
 namespace {
 
 constexpr unsigned kShaderId = 10;
@@ -49,13 +50,11 @@ public:
 class ShaderMaterialTest : public BuilderFixture {
 protected:
   void SetUp() override {
-    _services = &Services({RepImageEntry({{kShaderId, "shader.glsl"},
-                                          {kImageA, "a.png"},
-                                          {kImageB, "b.png"},
-                                          {kNoParameters, "plain.glsl"}}),
-                           qortest::TextEntry("shader.glsl", kShaderSource),
-                           qortest::BinaryEntry("a.png", RgbaPNG(1)), qortest::BinaryEntry("b.png", RgbaPNG(2)),
-                           qortest::TextEntry("plain.glsl", "void main() {}\n")});
+    _services = &Services({RepImageEntry({Listed(kShaderId, "shader.glsl"), Listed(kImageA, "a.png"), Listed(kImageB, "b.png"),
+                                          Listed(kNoParameters, "plain.glsl")}),
+                           TextEntry("shader.glsl", kShaderSource),
+                           BinaryEntry("a.png", RgbaPNG(1)), BinaryEntry("b.png", RgbaPNG(2)),
+                           TextEntry("plain.glsl", "void main() {}\n")});
     _file = Urn(kShaderId);
   }
 
@@ -77,7 +76,7 @@ protected:
 
   // External shaders are available by default; the machine's own setting
   // must not decide.
-  qortest::ScopedEnv _shaderModeEnv{"QOR_SHADER_MODE", nullptr};
+  ScopedEnv _shaderModeEnv{"QOR_SHADER_MODE", nullptr};
   QORUnicodeString _file;
   QORListValQORUnicodeString _imageNames;
   QORListValQORUnicodeString _imageUrns;
@@ -99,7 +98,7 @@ TEST_F(ShaderMaterialTest, NewMaterialIsPreparedAndBound) {
   EXPECT_EQ(QORShaderExternal, value);
   QORString fileName;
   EXPECT_EQ(1, material->getShaderFileName(fileName));
-  EXPECT_EQ(ExtractedPath("shader.glsl"), fileName.str());
+  EXPECT_EQ(Out("shader.glsl"), fileName.str());
   ASSERT_NE(nullptr, material->GetShader());
   EXPECT_EQ(6, material->GetShader()->GetParameterCount());
   // Nothing asked for, nothing set.
@@ -136,10 +135,10 @@ TEST_F(ShaderMaterialTest, EveryKindOfParameterIsSetByName) {
   EXPECT_EQ(std::vector<float>({0.4f, 0.5f, 0.6f, 1.0f}), std::vector<float>(glow, glow + 4));
 
   ASSERT_TRUE(IsSet(*material, "diffuseMap"));
-  EXPECT_EQ(ExtractedPath("a.png"), Param(*material, "diffuseMap")->text);
+  EXPECT_EQ(Out("a.png"), Param(*material, "diffuseMap")->text);
   EXPECT_EQ(0, Param(*material, "diffuseMap")->textFlag);
   ASSERT_TRUE(IsSet(*material, "normalMap"));
-  EXPECT_EQ(ExtractedPath("b.png"), Param(*material, "normalMap")->text);
+  EXPECT_EQ(Out("b.png"), Param(*material, "normalMap")->text);
   Discard(material);
 }
 
@@ -257,11 +256,10 @@ INSTANTIATE_TEST_SUITE_P(Failures, ShaderFailureTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShaderMaterialTest, NoTemporaryFolderFails) {
-  qortest::ScopedEnv unset(QORRmaVocabulary::TempVariable, nullptr);
+  ScopedEnv unset(QORRmaVocabulary::TempVariable, nullptr);
   QORGraphicMaterial* material = nullptr;
   EXPECT_EQ(E_FAIL, Build(material));
   EXPECT_EQ(nullptr, material);
 }
 
 }  // namespace
-}  // namespace builderstest

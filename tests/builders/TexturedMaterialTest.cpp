@@ -1,12 +1,13 @@
 // Textured and mapped materials: the threshold, wrapping, texture function,
 // mapping operator and the failure table, read back from the material.
-#include "BuilderInputs.h"
+#include "BuilderTestSupport.h"
 #include "QORLightXmlElementItf.h"
 #include "QORMathTransformation.h"
 #include "QORRmaMappingOperator.h"
 #include "QORZephLightServices.h"
 
-namespace builderstest {
+using namespace qortest;
+
 namespace {
 
 constexpr unsigned kTextureId = 7;
@@ -15,9 +16,9 @@ constexpr unsigned kMissingId = 70;
 class TexturedMaterialTest : public BuilderFixture {
 protected:
   void SetUp() override {
-    _services = &Services({RepImageEntry({{kTextureId, "tex.png"}}), qortest::BinaryEntry("tex.png", RgbaPNG(99)),
-                           qortest::TextEntry("texmat.xml", "<TextureMaterial texture=\"tex.png\"/>"),
-                           qortest::TextEntry("notex.xml", "<TextureMaterial texture=\"texmat.xml\"/>")});
+    _services = &Services({RepImageEntry({Listed(kTextureId, "tex.png")}), BinaryEntry("tex.png", RgbaPNG(99)),
+                           TextEntry("texmat.xml", "<TextureMaterial texture=\"tex.png\"/>"),
+                           TextEntry("notex.xml", "<TextureMaterial texture=\"texmat.xml\"/>")});
     _tex.urn = Urn(kTextureId);
   }
   HRESULT Build(QORGraphicMaterial*& material) { return BuildTextured(*_services, _in, _tex, material); }
@@ -66,7 +67,7 @@ TEST_F(TexturedMaterialTest, TextureReplacesTheEnvironmentImage) {
   // The listed texture is held by the material alone.
   const QORTexturePixelImage* image = material->GetTextureImage();
   EXPECT_EQ(1, image->GetReferenceNumber());
-  EXPECT_EQ(image, QORTexturePixelImage::GetImageFromList(QORString(ExtractedPath("tex.png"))));
+  EXPECT_EQ(image, QORTexturePixelImage::GetImageFromList(QORString(Out("tex.png"))));
   Discard(material);
 }
 
@@ -425,7 +426,7 @@ TEST_F(LoadTextureMaterialTest, NullElementIsAnInvalidArgument) {
 TEST(LoadTextureMaterialWithoutManager, Fails) {
   QORIZephImportManager* manager = nullptr;
   ASSERT_FALSE(FAILED(QORZephArchive::FromEntries(
-      {qortest::TextEntry("texmat.xml", "<TextureMaterial texture=\"tex.png\"/>")}, manager)));
+      {TextEntry("texmat.xml", "<TextureMaterial texture=\"tex.png\"/>")}, manager)));
   QORLightXmlElementItf* element = nullptr;
   ASSERT_FALSE(FAILED(manager->GetEntryRootElement(QORUnicodeString("texmat.xml"), element)));
   {
@@ -452,4 +453,3 @@ TEST_F(LoadTextureMaterialTest, StubsLeaveTheMaterial) {
 }
 
 }  // namespace
-}  // namespace builderstest

@@ -25,7 +25,7 @@ void* Allocate(size_t size) {
 }
 }  // namespace
 
-namespace imgtest {
+namespace qortest {
 size_t LargestAllocationDuring(const std::function<void()>& work) {
   g_largest = 0;
   g_tracking = true;
@@ -33,7 +33,7 @@ size_t LargestAllocationDuring(const std::function<void()>& work) {
   g_tracking = false;
   return g_largest.load();
 }
-}  // namespace imgtest
+}  // namespace qortest
 
 QOR_TEST_EXPORT void* operator new(size_t size) {
   if (void* p = Allocate(size)) return p;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace imgtest {
+namespace qortest {
 // The largest single operator new request made while work ran.
 size_t LargestAllocationDuring(const std::function<void()>& work);
-}  // namespace imgtest
+}  // namespace qortest

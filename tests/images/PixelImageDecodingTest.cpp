@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "AllocationTracker.h"
-#include "ImageTestHelpers.h"
+#include "QORTestImageFiles.h"
 #include "QORPixelImage.h"
 #include "QORTestSupport.h"
 #include "QORTexturePixelImage.h"
 
-using imgtest::Bytes;
+using qortest::Bytes;
 using qortest::TempDir;
 using qortest::TestPixels;
 using qortest::WriteFile;
@@ -76,7 +76,7 @@ TEST_P(LosslessRoundTrip, PixelsComeBackExactly) {
   ASSERT_TRUE(image);
   ExpectImage(*image, width, height, c.format);
   EXPECT_EQ(image->GetbytesPerPixel(), c.channels);
-  EXPECT_EQ(imgtest::PixelsOf(*image), pixels);
+  EXPECT_EQ(qortest::PixelsOf(*image), pixels);
   EXPECT_EQ(image->GetSourcePath(), path);
   EXPECT_EQ(image->GetReadOnlyState(), QORReadOnly);
   EXPECT_TRUE(image->IsAKindOf("QORPixelImage"));
@@ -98,27 +98,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PixelImageDecoding, PalettePNGIsExpandedToRGB) {
   const Bytes palette = {10, 20, 30, 200, 100, 50, 0, 255, 0};
-  ImagePtr image = Decode(imgtest::EncodePalettePNG(3, 2, palette, 3));
+  ImagePtr image = Decode(qortest::EncodePalettePNG(3, 2, palette, 3));
   ASSERT_TRUE(image);
   ExpectImage(*image, 3, 2, QORPixelFormatRGB);
   const Bytes expected = {10, 20, 30, 200, 100, 50, 0, 255, 0, 10, 20, 30, 200, 100, 50, 0, 255, 0};
-  EXPECT_EQ(imgtest::PixelsOf(*image), expected);
+  EXPECT_EQ(qortest::PixelsOf(*image), expected);
 }
 
 TEST(PixelImageDecoding, SixteenBitPNGIsReducedToEightBitsWithoutChangingColours) {
   const Bytes pixels = TestPixels(4, 2, 3);
-  ImagePtr image = Decode(imgtest::Encode16BitPNG(4, 2, pixels));
+  ImagePtr image = Decode(qortest::Encode16BitPNG(4, 2, pixels));
   ASSERT_TRUE(image);
   ExpectImage(*image, 4, 2, QORPixelFormatRGB);
-  EXPECT_EQ(imgtest::PixelsOf(*image), pixels);
+  EXPECT_EQ(qortest::PixelsOf(*image), pixels);
 }
 
 TEST(PixelImageDecoding, UncompressedTGAReadsBottomUpRows) {
   const Bytes pixels = TestPixels(3, 2, 3);
-  ImagePtr image = Decode(imgtest::EncodeRawTGA(3, 2, pixels));
+  ImagePtr image = Decode(qortest::EncodeRawTGA(3, 2, pixels));
   ASSERT_TRUE(image);
   ExpectImage(*image, 3, 2, QORPixelFormatRGB);
-  EXPECT_EQ(imgtest::PixelsOf(*image), pixels);
+  EXPECT_EQ(qortest::PixelsOf(*image), pixels);
 }
 
 TEST(PixelImageDecoding, JPEGRoundTripKeepsColoursClose) {
@@ -132,7 +132,7 @@ TEST(PixelImageDecoding, JPEGRoundTripKeepsColoursClose) {
   for (const ImagePtr& image : images) {
     ASSERT_TRUE(image);
     ExpectImage(*image, width, height, QORPixelFormatRGB);
-    const Bytes decoded = imgtest::PixelsOf(*image);
+    const Bytes decoded = qortest::PixelsOf(*image);
     ASSERT_EQ(decoded.size(), pixels.size());
     int worst = 0;
     for (size_t i = 0; i < pixels.size(); ++i) worst = std::max(worst, std::abs(decoded[i] - pixels[i]));
@@ -181,7 +181,7 @@ Bytes Png() { return qortest::EncodePNG(16, 16, 3, TestPixels(16, 16, 3)); }
 Bytes Jpeg() { return qortest::EncodeJPEG(16, 16, 3, TestPixels(16, 16, 3)); }
 Bytes Bmp() { return qortest::EncodeBMP(16, 16, 3, TestPixels(16, 16, 3)); }
 Bytes Tga() { return qortest::EncodeTGA(16, 16, 3, TestPixels(16, 16, 3)); }
-Bytes RawTga() { return imgtest::EncodeRawTGA(16, 16, TestPixels(16, 16, 3)); }
+Bytes RawTga() { return qortest::EncodeRawTGA(16, 16, TestPixels(16, 16, 3)); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedFile,
@@ -196,12 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"JPEGMarkerOnly", [] { return FirstBytes(Jpeg(), 3); }},
         DamagedCase{"JPEGHalf", [] { return Truncated(Jpeg(), 0.5); }},
         DamagedCase{"JPEGWithoutEnd", [] { return FirstBytes(Jpeg(), Jpeg().size() - 2); }},
-        DamagedCase{"JPEGZeroWidth", [] { return imgtest::ResizedJPEG(0, 16); }},
+        DamagedCase{"JPEGZeroWidth", [] { return qortest::ResizedJPEG(0, 16); }},
         DamagedCase{"BMPFileHeaderOnly", [] { return FirstBytes(Bmp(), 14); }},
         DamagedCase{"BMPHalf", [] { return Truncated(Bmp(), 0.5); }},
         DamagedCase{"BMPLastRowShort", [] { return FirstBytes(Bmp(), Bmp().size() - 1); }},
         DamagedCase{"BMPBadBitDepth", [] { return WithByte(Bmp(), 28, 7); }},
-        DamagedCase{"BMPZeroWidth", [] { return imgtest::ResizedBMP(0, 16); }},
+        DamagedCase{"BMPZeroWidth", [] { return qortest::ResizedBMP(0, 16); }},
         DamagedCase{"TGAHeaderOnly", [] { return FirstBytes(Tga(), 18); }},
         DamagedCase{"TGARunLengthHalf", [] { return Truncated(Tga(), 0.5); }},
         DamagedCase{"TGARawLastPixelShort", [] { return FirstBytes(RawTga(), RawTga().size() - 1); }},
@@ -244,19 +244,19 @@ class HostileHeader : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileHeader, IsRefusedBeforeAnythingLargeIsAllocated) {
   const Bytes bytes = GetParam().make();
-  size_t largest = imgtest::LargestAllocationDuring([&] { EXPECT_FALSE(Decode(bytes)); });
+  size_t largest = qortest::LargestAllocationDuring([&] { EXPECT_FALSE(Decode(bytes)); });
   EXPECT_LT(largest, 1u << 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileHeader,
-    ::testing::Values(HostileCase{"PNG", [] { return imgtest::ResizedPNG(100000, 100000); }},
-                      HostileCase{"PNGWideLine", [] { return imgtest::ResizedPNG(QORPixelImage::MaxDimension + 1, 2); }},
-                      HostileCase{"PNGPastByteBound", [] { return imgtest::ResizedPNG(16384, 16384); }},
-                      HostileCase{"JPEG", [] { return imgtest::ResizedJPEG(60000, 60000); }},
-                      HostileCase{"BMP", [] { return imgtest::ResizedBMP(100000, 100000); }},
-                      HostileCase{"BMPTopDown", [] { return imgtest::ResizedBMP(100000, -100000); }},
-                      HostileCase{"TGA", [] { return imgtest::ResizedTGA(65535, 65535); }}),
+    ::testing::Values(HostileCase{"PNG", [] { return qortest::ResizedPNG(100000, 100000); }},
+                      HostileCase{"PNGWideLine", [] { return qortest::ResizedPNG(QORPixelImage::MaxDimension + 1, 2); }},
+                      HostileCase{"PNGPastByteBound", [] { return qortest::ResizedPNG(16384, 16384); }},
+                      HostileCase{"JPEG", [] { return qortest::ResizedJPEG(60000, 60000); }},
+                      HostileCase{"BMP", [] { return qortest::ResizedBMP(100000, 100000); }},
+                      HostileCase{"BMPTopDown", [] { return qortest::ResizedBMP(100000, -100000); }},
+                      HostileCase{"TGA", [] { return qortest::ResizedTGA(65535, 65535); }}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST(PixelImageDecoding, ImageAtTheDimensionBoundIsRead) {
@@ -264,7 +264,7 @@ TEST(PixelImageDecoding, ImageAtTheDimensionBoundIsRead) {
   const Bytes png = qortest::EncodePNG(QORPixelImage::MaxDimension, 1, 1, pixels);
   ImagePtr image;
   // Also shows that the allocation tracker sees the decoders' storage.
-  EXPECT_GE(imgtest::LargestAllocationDuring([&] { image = Decode(png); }), pixels.size());
+  EXPECT_GE(qortest::LargestAllocationDuring([&] { image = Decode(png); }), pixels.size());
   ASSERT_TRUE(image);
   ExpectImage(*image, QORPixelImage::MaxDimension, 1, QORPixelFormatGrey);
 }
@@ -339,31 +339,31 @@ TEST(PixelImageFormat, RGBToRGBAAddsOpaqueAlphaAndKeepsColours) {
   EXPECT_EQ(image.GetFormat(), QORPixelFormatRGBA);
   EXPECT_EQ(image.GetbytesPerPixel(), 4);
   EXPECT_EQ(image.GetByteCount(), 3 * 2 * 4);
-  EXPECT_EQ(imgtest::PixelsOf(image), TestPixels(3, 2, 4));  // same colours, alpha 255
+  EXPECT_EQ(qortest::PixelsOf(image), TestPixels(3, 2, 4));  // same colours, alpha 255
 }
 
 TEST(PixelImageFormat, ConversionsBetweenTheFourFormats) {
   QORPixelImage rgba = MakeImage(2, 1, QORPixelFormatRGBA, {255, 0, 0, 10, 0, 0, 255, 20});
   ASSERT_EQ(rgba.ChangeFormat(QORPixelFormatRGB), S_OK);
-  EXPECT_EQ(imgtest::PixelsOf(rgba), (Bytes{255, 0, 0, 0, 0, 255}));
+  EXPECT_EQ(qortest::PixelsOf(rgba), (Bytes{255, 0, 0, 0, 0, 255}));
   ASSERT_EQ(rgba.ChangeFormat(QORPixelFormatGrey), S_OK);
-  EXPECT_EQ(imgtest::PixelsOf(rgba), (Bytes{77, 29}));  // luminance of pure red and blue
+  EXPECT_EQ(qortest::PixelsOf(rgba), (Bytes{77, 29}));  // luminance of pure red and blue
 
   QORPixelImage grey = MakeImage(2, 1, QORPixelFormatGrey, {0, 200});
   ASSERT_EQ(grey.ChangeFormat(QORPixelFormatRGBA), S_OK);
-  EXPECT_EQ(imgtest::PixelsOf(grey), (Bytes{0, 0, 0, 255, 200, 200, 200, 255}));
+  EXPECT_EQ(qortest::PixelsOf(grey), (Bytes{0, 0, 0, 255, 200, 200, 200, 255}));
   ASSERT_EQ(grey.ChangeFormat(QORPixelFormatGreyAlpha), S_OK);
-  EXPECT_EQ(imgtest::PixelsOf(grey), (Bytes{0, 255, 200, 255}));  // grey kept exactly
+  EXPECT_EQ(qortest::PixelsOf(grey), (Bytes{0, 255, 200, 255}));  // grey kept exactly
 
   QORPixelImage white = MakeImage(1, 1, QORPixelFormatRGB, {255, 255, 255});
   ASSERT_EQ(white.ChangeFormat(QORPixelFormatGrey), S_OK);
-  EXPECT_EQ(imgtest::PixelsOf(white), (Bytes{255}));
+  EXPECT_EQ(qortest::PixelsOf(white), (Bytes{255}));
 }
 
 TEST(PixelImageFormat, SameFormatUnknownFormatAndNoPixels) {
   QORPixelImage image = MakeImage(1, 1, QORPixelFormatRGB, {1, 2, 3});
   EXPECT_EQ(image.ChangeFormat(QORPixelFormatRGB), S_OK);
-  EXPECT_EQ(imgtest::PixelsOf(image), (Bytes{1, 2, 3}));
+  EXPECT_EQ(qortest::PixelsOf(image), (Bytes{1, 2, 3}));
   EXPECT_EQ(image.ChangeFormat(static_cast<QORPixelImageFormat>(9)), E_FAIL);
   EXPECT_EQ(image.ChangeFormat(QORPixelFormatNone), E_FAIL);
   EXPECT_EQ(image.GetFormat(), QORPixelFormatRGB);
@@ -379,7 +379,7 @@ TEST(PixelImageFormat, SameFormatUnknownFormatAndNoPixels) {
 
 TEST(PixelImageFormat, NewImageIsZeroedAndCopiesAreIndependent) {
   QORPixelImage image(2, 2, QORPixelFormatGreyAlpha);
-  EXPECT_EQ(imgtest::PixelsOf(image), Bytes(8, 0));
+  EXPECT_EQ(qortest::PixelsOf(image), Bytes(8, 0));
   QORPixelImage copy(image);
   copy.GetPixelsToModify()[0] = 9;
   EXPECT_EQ(image.GetPixels()[0], 0);

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "ImageTestHelpers.h"
+#include "QORTestImageFiles.h"
 #include "QORGraphicMaterial.h"
 #include "QORTestSupport.h"
 #include "QORTexturePixelImage.h"
 
-using imgtest::Bytes;
-using imgtest::PixelsOf;
+using qortest::Bytes;
+using qortest::PixelsOf;
 using qortest::TempDir;
 using qortest::TestPixels;
 using qortest::WriteFile;

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "ImageTestHelpers.h"
+#include "QORTestImageFiles.h"
 #include "QORGraphicMaterial.h"
 #include "QORTestSupport.h"
 #include "QORTexturePixelImage.h"
 
-using imgtest::Bytes;
+using qortest::Bytes;
 using qortest::ScopedEnv;
 using qortest::TempDir;
 using qortest::TestPixels;
@@ -195,7 +195,7 @@ TEST_F(TextureImageList, DestroyFreesOnlyAnImageWithoutReferences) {
   QORTexturePixelImage* copy = new QORTexturePixelImage(*image);
   EXPECT_EQ(copy->GetReferenceNumber(), 0);
   EXPECT_EQ(copy->GetListedPath(), QORString());
-  EXPECT_EQ(imgtest::PixelsOf(*copy), imgtest::PixelsOf(*image));
+  EXPECT_EQ(qortest::PixelsOf(*copy), qortest::PixelsOf(*image));
   copy->SubReference();  // nothing to give back: nothing happens
   EXPECT_EQ(copy->GetReferenceNumber(), 0);
   copy->Destroy();

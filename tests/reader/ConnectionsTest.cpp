@@ -1,19 +1,16 @@
 // The connections reader on whole small archives: material ids, material
 // connections with placement and multiplicity, the walk's stop rules and
 // the rule that keeps one kind of children only.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "QORMathTransformation.h"
 #include "QORRmaMappingOperator.h"
-#include "QORTrace.h"
+#include "QORTestTrace.h"
 #include "ReaderTestSupport.h"
 
-using namespace readertest;
+using namespace qortest;
 
 namespace {
 
@@ -68,7 +65,7 @@ protected:
     QORRmaImportServices services;
     return services.UnStreamMaterial(element, materials, multiplicities);
   }
-  float Diffuse(int i) { return Coefficient(materials[i], QORDiffuseCoefficient); }
+  float Diffuse(int i) { return Coefficient(*materials[i], QORDiffuseCoefficient); }
   // The placement that the material of a connection to reference 7 got.
   QORMathTransformation Placement(int i) {
     QORMathTransformation matrix;
@@ -123,8 +120,8 @@ TEST_F(ConnectionsTest, MixedKindsDestroyTheirMaterialsAndDiscardBothLists) {
     EXPECT_EQ(multiplicities._elements, nullptr);
     // Destroy leaves the cached materials to the cache until the flush.
     ASSERT_EQ(CacheSize(), 2);
-    EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _aliveMaterials + 2);
-    EXPECT_FLOAT_EQ(Coefficient(CacheMaterial(1), QORDiffuseCoefficient), CacheKey(1) == "8" ? 0.8f : 0.12f);
+    EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _materials + 2);
+    EXPECT_FLOAT_EQ(Coefficient(*CacheMaterial(1), QORDiffuseCoefficient), CacheKey(1) == "8" ? 0.8f : 0.12f);
   }
 }
 
@@ -334,7 +331,7 @@ TEST_P(BrokenArchiveTest, FailsWithEmptyListsAndNothingCached) {
   EXPECT_EQ(materials.Size(), 0);
   EXPECT_EQ(multiplicities.Size(), 0);
   EXPECT_EQ(CacheSize(), 0);
-  EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _aliveMaterials);
+  EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _materials);
 }
 
 const std::string kGoodReferences = MaterialRefRoot({MaterialRef({MatReference(7), DomainLink("dom.zeph")})});
@@ -432,11 +429,11 @@ TEST_F(ConnectionsTest, RepeatedRequestsShareCachedMaterialsAndAllIsFreedAtTheFl
   ASSERT_EQ(Read(MaterialId("urn:qor:ref#7") + MaterialId("urn:qor:ref#8")), S_OK);
   EXPECT_EQ(materials[0], shared);  // the first build, mapped, whatever the new request asks
   EXPECT_EQ(CacheSize(), 2);
-  EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _aliveMaterials + 2);
+  EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _materials + 2);
   FreeLists();
   FlushCache();
-  EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _aliveMaterials);
-  EXPECT_EQ(QORTexturePixelImage::GetLoadedImageCount(), _loadedImages);
+  EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _materials);
+  EXPECT_EQ(QORTexturePixelImage::GetLoadedImageCount(), _images);
 }
 
 }  // namespace
@@ -445,28 +442,13 @@ TEST_F(ConnectionsTest, RepeatedRequestsShareCachedMaterialsAndAllIsFreedAtTheFl
 
 namespace {
 
-int Count(const std::string& text, const std::string& line) {
-  int count = 0;
-  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-  return count;
-}
-
 TEST_F(ConnectionsTest, BothReadersTraceTheirEntry) {
   Import(ConnectionArchive(MaterialId("urn:qor:ref#8") + MaterialId("urn:qor:ref#8")));
   const QORLightXmlElementItf* element = Root("element.zeph");
   ASSERT_NE(element, nullptr);
-  const std::string path = _temp.file("trace.txt");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  QORTrace::Enable("QORRmaImport", 2);
-  QORTrace::RedirectAll(fd);
-  const HRESULT result = Read(*element);
-  QORTrace::RedirectAll(-1);
-  QORTrace::ResetEnable();
-  ::close(fd);
-  ASSERT_EQ(result, S_OK);
-  const qortest::Bytes bytes = qortest::ReadFile(path);
-  const std::string text(bytes.begin(), bytes.end());
+  TraceCapture capture;
+  ASSERT_EQ(Read(*element), S_OK);
+  const std::string text = capture.Text();
   // The connections reader once, the reference reader once per material id
   // (the second answered from the cache).
   EXPECT_EQ(Count(text, "QORRmaImportServices::UnStreamMaterial() \n"), 3) << text;

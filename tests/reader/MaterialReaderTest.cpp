@@ -8,7 +8,7 @@
 #include "QORRmaMappingOperator.h"
 #include "ReaderTestSupport.h"
 
-using namespace readertest;
+using namespace qortest;
 
 namespace {
 
@@ -118,7 +118,7 @@ TEST_P(BuilderChoiceTest, FeatureChoosesItsBuilder) {
       EXPECT_FALSE(hasShaderType);
       EXPECT_EQ(material->GetTextureImage(), nullptr);  // no environment image installed
       EXPECT_EQ(material->GetMappingOperator(), nullptr);
-      EXPECT_FLOAT_EQ(Coefficient(material, QORDiffuseCoefficient), 0.5f);
+      EXPECT_FLOAT_EQ(Coefficient(*material, QORDiffuseCoefficient), 0.5f);
       break;
   }
   // One cache entry, holding the material's only reference.
@@ -154,11 +154,11 @@ TEST_F(MaterialReaderTest, BasicMaterialCarriesTheFeatureValues) {
   EXPECT_FLOAT_EQ(b, 0.6f);
   ASSERT_TRUE(material->GetColor(QORSpecularColor, r, g, b));
   EXPECT_FLOAT_EQ(b, 0.9f);
-  EXPECT_FLOAT_EQ(Coefficient(material, QORAmbientCoefficient), 0.25f);
-  EXPECT_FLOAT_EQ(Coefficient(material, QORSpecularCoefficient), 0.75f);
-  EXPECT_FLOAT_EQ(Coefficient(material, QORShininessCoefficient), 0.5f);  // 1 - 0.125^(1/3)
-  EXPECT_FLOAT_EQ(Coefficient(material, QORReflectivityCoefficient), 0.5f);
-  EXPECT_FLOAT_EQ(Coefficient(material, QORTransparencyCoefficient), 0.375f);
+  EXPECT_FLOAT_EQ(Coefficient(*material, QORAmbientCoefficient), 0.25f);
+  EXPECT_FLOAT_EQ(Coefficient(*material, QORSpecularCoefficient), 0.75f);
+  EXPECT_FLOAT_EQ(Coefficient(*material, QORShininessCoefficient), 0.5f);  // 1 - 0.125^(1/3)
+  EXPECT_FLOAT_EQ(Coefficient(*material, QORReflectivityCoefficient), 0.5f);
+  EXPECT_FLOAT_EQ(Coefficient(*material, QORTransparencyCoefficient), 0.375f);
   // The environment reflection of the default image.
   ASSERT_NE(material->GetTextureImage(), nullptr);
   int function = -1;
@@ -204,7 +204,7 @@ TEST_F(MaterialReaderTest, LaterScalarReplacesEarlierAndMalformedKeepsIt) {
   QORGraphicMaterial* material = nullptr;
   ASSERT_EQ(Resolve("4", material), S_OK);
   ASSERT_NE(material, nullptr);
-  EXPECT_FLOAT_EQ(Coefficient(material, QORDiffuseCoefficient), 0.125f);
+  EXPECT_FLOAT_EQ(Coefficient(*material, QORDiffuseCoefficient), 0.125f);
   // The later colour gives red only; green and blue keep what came before.
   float r = 0, g = 0, b = 0;
   ASSERT_TRUE(material->GetColor(QORDiffuseColor, r, g, b));
@@ -264,7 +264,7 @@ TEST_F(MaterialReaderTest, OnlyRenderingFeaturesAreBuilt) {
   QORGraphicMaterial* material = nullptr;
   ASSERT_EQ(Resolve("6", material), S_OK);
   ASSERT_NE(material, nullptr);
-  EXPECT_FLOAT_EQ(Coefficient(material, QORDiffuseCoefficient), 0.3f);
+  EXPECT_FLOAT_EQ(Coefficient(*material, QORDiffuseCoefficient), 0.3f);
   EXPECT_EQ(CacheSize(), 1);
 }
 
@@ -275,7 +275,7 @@ TEST_F(MaterialReaderTest, TwoFeaturesBuildTwiceIntoOneMaterialAndReturnTheLastR
   QORGraphicMaterial* material = nullptr;
   ASSERT_EQ(Resolve("urn:qor:ref#7", material), S_OK);
   ASSERT_NE(material, nullptr);
-  EXPECT_FLOAT_EQ(Coefficient(material, QORDiffuseCoefficient), 0.3f);
+  EXPECT_FLOAT_EQ(Coefficient(*material, QORDiffuseCoefficient), 0.3f);
   ASSERT_EQ(CacheSize(), 2);
   EXPECT_EQ(CacheKey(1), "7");
   EXPECT_EQ(CacheKey(2), "7");
@@ -315,7 +315,7 @@ TEST_F(MaterialReaderTest, EveryMatchingReferenceAndDomainIsRead) {
   QORGraphicMaterial* material = nullptr;
   ASSERT_EQ(Resolve("7", material), S_OK);
   ASSERT_NE(material, nullptr);
-  EXPECT_FLOAT_EQ(Coefficient(material, QORDiffuseCoefficient), 0.3f);
+  EXPECT_FLOAT_EQ(Coefficient(*material, QORDiffuseCoefficient), 0.3f);
   EXPECT_EQ(CacheSize(), 3);  // a once, b twice; the missing domain skipped
 }
 
@@ -418,7 +418,7 @@ TEST_F(MaterialReaderTest, AfterTheIdleFlushTheArchiveIsReadAgain) {
   ASSERT_EQ(Resolve("7", material), S_OK);
   FlushCache();
   EXPECT_EQ(CacheSize(), 0);
-  EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _aliveMaterials);
+  EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _materials);
   material = nullptr;
   ASSERT_EQ(Resolve("7", material), S_OK);
   ASSERT_NE(material, nullptr);

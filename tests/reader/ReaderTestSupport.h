@@ -1,45 +1,25 @@
 // Small archives for the reader tests: material references, domains,
 // rendering features, a representation-image entry with a 2x2 texture and
-// a shader, and a fixture that keeps the process-wide state clean.
+// a shader, and the import fixture with a way to resolve a reference.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "QORGraphicMaterial.h"
-#include "QORIShader.h"
-#include "QORLightXmlElementItf.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportServicesTestAccess.h"
+#include "QORTestArchives.h"
+#include "QORTestElement.h"
+#include "QORTestImportFixture.h"
+#include "QORTestMaterials.h"
 #include "QORTestSupport.h"
-#include "QORTexturePixelImage.h"
-#include "QORZephArchive.h"
-#include "QORZephImportUtilities.h"
 
-namespace readertest {
+namespace qortest {
 
 using Props = std::vector<std::pair<std::string, std::string>>;
-using Entries = std::vector<QORZephArchive::Entry>;
-
-inline std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '"')
-      out += "&quot;";
-    else if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else
-      out += c;
-  }
-  return out;
-}
 
 // One rendering feature (or, with another alias, a child that is not one).
 inline std::string Feature(const Props& props, const std::string& alias = "RenderingFeature",
@@ -120,146 +100,33 @@ inline Props ShaderProps() {
 }
 
 inline Entries RepImageEntries() {
-  const qortest::Bytes png = qortest::EncodePNG(2, 2, 3, qortest::TestPixels(2, 2, 3));
-  return {qortest::TextEntry("QORRepImage.zeph",
-                             "<RepImages><QORRepImage>"
-                             "<QORRepresentationImage id=\"5\" associatedFile=\"urn:qor:img:tex.png\"/>"
-                             "<QORRepresentationImage id=\"6\" associatedFile=\"urn:qor:shd:look.glsl\"/>"
-                             "<QORRepresentationImage id=\"8\" associatedFile=\"urn:qor:img:pic.png\"/>"
-                             "</QORRepImage></RepImages>"),
-          qortest::BinaryEntry("tex.png", png), qortest::BinaryEntry("pic.png", png),
-          qortest::TextEntry("look.glsl", ShaderSource())};
+  const Bytes png = EncodePNG(2, 2, 3, TestPixels(2, 2, 3));
+  return {RepImageEntry({{"5", "urn:qor:img:tex.png"}, {"6", "urn:qor:shd:look.glsl"}, {"8", "urn:qor:img:pic.png"}}),
+          BinaryEntry("tex.png", png), BinaryEntry("pic.png", png), TextEntry("look.glsl", ShaderSource())};
 }
 
 // The archive of one reference number whose one domain holds the features.
 inline Entries SimpleArchive(unsigned id, const std::vector<std::string>& features) {
   Entries entries = RepImageEntries();
-  entries.push_back(qortest::TextEntry(
+  entries.push_back(TextEntry(
       "QORMaterialRef.zeph", MaterialRefRoot({MaterialRef({MatReference(id), DomainLink("dom.zeph")})})));
-  entries.push_back(qortest::TextEntry("dom.zeph", Domain(features)));
+  entries.push_back(TextEntry("dom.zeph", Domain(features)));
   return entries;
 }
 
-// A light XML element of our own, for trees the importer never yields
-// (null children).
-class TestElement : public QORLightXmlElementItf {
-public:
-  explicit TestElement(std::string tag, std::string text = {}) : _tag(tag.c_str()), _text(text.c_str()) {}
-
-  TestElement* Add(std::unique_ptr<TestElement> child) {
-    _owned.push_back(std::move(child));
-    _children.push_back(_owned.back().get());
-    return _owned.back().get();
-  }
-  TestElement* Add(const std::string& tag, const std::string& text = {}) {
-    return Add(std::make_unique<TestElement>(tag, text));
-  }
-  void AddNull() { _children.push_back(nullptr); }
-  TestElement* Set(const std::string& name, const std::string& value) {
-    _attributes[name] = QORUnicodeString(value.c_str());
-    return this;
-  }
-
-  QORChildPosition GetFirstChildPosition() const override { return _children.empty() ? 0 : 1; }
-  QORLightXmlElementItf* GetNextChild(QORChildPosition& position) const override {
-    if (position == 0 || position > _children.size()) {
-      position = 0;
-      return nullptr;
-    }
-    QORLightXmlElementItf* child = _children[position - 1];
-    position = position < _children.size() ? position + 1 : 0;
-    return child;
-  }
-  const QORUnicodeString& GetTagName() const override { return _tag; }
-  const QORUnicodeString& GetAttributeValue(const QORUnicodeString& name) const override {
-    static const QORUnicodeString empty;
-    auto found = _attributes.find(name.ToUTF8());
-    return found == _attributes.end() ? empty : found->second;
-  }
-  const QORUnicodeString& GetTextValue() const override { return _text; }
-
-private:
-  QORUnicodeString _tag;
-  QORUnicodeString _text;
-  std::map<std::string, QORUnicodeString> _attributes;
-  std::vector<std::unique_ptr<TestElement>> _owned;
-  std::vector<QORLightXmlElementItf*> _children;
-};
-
 using Access = QORRmaImportServicesTestAccess;
 
-inline int CacheSize() { return QORRmaImportServices::_MaterialListId.Size(); }
-inline std::string CacheKey(int i) { return QORRmaImportServices::_MaterialListId[i].ToUTF8(); }
-inline QORGraphicMaterial* CacheMaterial(int i) {
-  return static_cast<QORGraphicMaterial*>(QORRmaImportServices::_GraphicMaterialList[i]);
-}
-inline void FlushCache() { QORRmaImportServices::OnIdleCB(nullptr, 2, nullptr); }
-
-inline float Coefficient(const QORGraphicMaterial* material, QORCoefficientType type) {
-  float value = -99.0f;
-  material->GetCoefficient(type, value);
-  return value;
-}
-
-// Every test starts and ends with an empty cache and occurrence table, with
-// the temporary and resource folders of its own and no settings; it checks
-// that every material and image it caused is gone after the idle flush.
-class ReaderFixture : public ::testing::Test {
+// The import fixture, resolving references through a service object made
+// for the call, as the component does.
+class ReaderFixture : public ImportFixture {
 protected:
-  void SetUp() override {
-    FlushCache();
-    QORZephImportUtilities::ClearOccurrences();
-    _aliveMaterials = QORGraphicMaterial::GetAliveCount();
-    _loadedImages = QORTexturePixelImage::GetLoadedImageCount();
-  }
-  void TearDown() override {
-    _scope.reset();
-    if (_manager) _manager->Release();
-    _manager = nullptr;
-    FlushCache();
-    QORZephImportUtilities::ClearOccurrences();
-    QORSetShaderMode(-1);
-    EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _aliveMaterials);
-    EXPECT_EQ(QORTexturePixelImage::GetLoadedImageCount(), _loadedImages);
-  }
-
-  // Makes the entries the archive being imported until the test ends.
-  void Import(const Entries& entries) {
-    _scope.reset();
-    if (_manager) _manager->Release();
-    _manager = nullptr;
-    ASSERT_GE(QORZephArchive::FromEntries(entries, _manager), 0);
-    ASSERT_NE(_manager, nullptr);
-    _scope = std::make_unique<QORZephImportScope>(_manager);
-  }
-  // The platform's default environment image, found by its bare name.
-  void InstallEnvironmentImage() {
-    qortest::WriteFile(_resources.file("VELMO_EnvironmentMap_Default_256x256.png"),
-                       qortest::EncodePNG(2, 2, 3, qortest::TestPixels(2, 2, 3)));
-  }
-  // The root of an entry of the current archive.
-  QORLightXmlElementItf* Root(const char* entry) {
-    QORLightXmlElementItf* root = nullptr;
-    if (!_manager || _manager->GetEntryRootElement(entry, root) < 0) return nullptr;
-    return root;
-  }
-
   HRESULT Resolve(const char* referenceId, QORGraphicMaterial*& material, unsigned char mappingFlag = 0,
                   QORMathTransformation* placement = nullptr) {
     QORRmaImportServices services;
     return Access::UnStreamMaterial(services, referenceId, material, mappingFlag, placement);
   }
-
-  qortest::TempDir _temp;
-  qortest::TempDir _resources;
-  qortest::TempDir _settings;
-  qortest::ScopedEnv _tempEnv{"QORTemp", _temp.path().c_str()};
-  qortest::ScopedEnv _resourceEnv{"QOR_RESOURCE_DIR", _resources.path().c_str()};
-  qortest::ScopedEnv _settingsEnv{"QOR_SETTINGS_DIR", _settings.path().c_str()};
-  QORIZephImportManager* _manager = nullptr;
-  std::unique_ptr<QORZephImportScope> _scope;
-  int _aliveMaterials = 0;
-  int _loadedImages = 0;
+  // The platform's default environment image: a 2x2 picture.
+  void InstallEnvironmentImage() { WriteDefaultEnvironmentImage(EncodePNG(2, 2, 3, TestPixels(2, 2, 3))); }
 };
 
-}  // namespace readertest
+}  // namespace qortest

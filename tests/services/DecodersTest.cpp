@@ -10,7 +10,7 @@
 #include "QORLightXmlElementItf.h"
 #include "QORRmaImportServicesTestAccess.h"
 #include "QORRmaURN.h"
-#include "ServicesTestFixtures.h"
+#include "QORTestArchives.h"
 
 using Access = QORRmaImportServicesTestAccess;
 
@@ -172,7 +172,7 @@ TEST(TranslateZephRGBColor, TableOfCases) {
       {"[,,]", S_OK, u, u, u},
   };
 
-  servicestest::CurrentArchive archive({qortest::TextEntry("colours.xml", document)});
+  qortest::CurrentArchive archive({qortest::TextEntry("colours.xml", document)});
   ASSERT_NE(archive.manager(), nullptr);
   QORLightXmlElementItf* root = nullptr;
   ASSERT_GE(archive.manager()->GetEntryRootElement("colours.xml", root), 0);

@@ -12,43 +12,16 @@
 #include <vector>
 
 #include "QORRmaImportServicesTestAccess.h"
+#include "QORTestArchives.h"
+#include "QORTestImportFixture.h"
+#include "QORTestTrace.h"
 #include "QORTexturePixelImage.h"
-#include "ServicesTestFixtures.h"
 
-using servicestest::CurrentArchive;
-using servicestest::TraceCapture;
+using namespace qortest;
 using Access = QORRmaImportServicesTestAccess;
-using qortest::Bytes;
 namespace fs = std::filesystem;
 
 namespace {
-
-// One "QORRepresentationImage" of the representation-image entry.
-struct Rep {
-  std::string id;
-  std::string associatedFile;
-};
-
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else if (c == '<') out += "&lt;";
-    else out += c;
-  }
-  return out;
-}
-
-// "QORRepImage.zeph" listing reps in one "QORRepImage" group.
-QORZephArchive::Entry RepImageEntry(const std::vector<Rep>& reps) {
-  std::string xml = "<?xml version=\"1.0\"?><Root><QORRepImage>";
-  for (const Rep& rep : reps)
-    xml += "<QORRepresentationImage id=\"" + Escape(rep.id) + "\" associatedFile=\"" + Escape(rep.associatedFile) +
-           "\"/>";
-  xml += "</QORRepImage></Root>";
-  return qortest::TextEntry("QORRepImage.zeph", xml);
-}
 
 // Every byte value, so that a text-mode copy or a stop at NUL shows.
 Bytes AllBytes() {
@@ -58,7 +31,7 @@ Bytes AllBytes() {
   return bytes;
 }
 
-Bytes Png(int width = 2, int height = 2) { return qortest::EncodePNG(width, height, 3, qortest::TestPixels(width, height, 3)); }
+Bytes Png(int width = 2, int height = 2) { return EncodePNG(width, height, 3, TestPixels(width, height, 3)); }
 
 std::set<std::string> Listing(const std::string& folder) {
   std::set<std::string> names;
@@ -88,54 +61,41 @@ void ExpectNothingExtracted(QORRmaImportServices& services, const std::string& u
   EXPECT_EQ(paths.Size(), 0);
 }
 
-// A root folder holding the folder that $QORTemp names ("out"), so that a
-// write beside or above it shows in the root's listing.
-class ExtractionTest : public ::testing::Test {
+// The import fixture: $QORTemp names "out" inside the test's root folder.
+class ExtractionTest : public ImportFixture {
 protected:
-  ExtractionTest() : _out(_root.file("out")), _temp("QORTemp", _out.c_str()) { fs::create_directory(_out); }
-  void SetUp() override { _images = QORTexturePixelImage::GetLoadedImageCount(); }
-  void TearDown() override {
-    EXPECT_EQ(QORTexturePixelImage::GetLoadedImageCount(), _images) << "an image reference was leaked";
-  }
-
-  std::string Out(const std::string& name) const { return _out + "/" + name; }
   // Nothing was written except what the out folder holds.
   void ExpectNothingBesideOut() const { EXPECT_EQ(Listing(_root.path()), std::set<std::string>{"out"}); }
-
-  qortest::TempDir _root;
-  std::string _out;
-  qortest::ScopedEnv _temp;
-  int _images = 0;
 };
 
 TEST_F(ExtractionTest, FileFromUrnCopiesTheEntryByteForByte) {
-  CurrentArchive archive({RepImageEntry({{"5", "urn:a:b:shader.fx"}}), qortest::BinaryEntry("shader.fx", AllBytes())});
+  CurrentArchive archive({RepImageEntry({{"5", "urn:a:b:shader.fx"}}), BinaryEntry("shader.fx", AllBytes())});
   QORRmaImportServices services;
   QORUnicodeString path;
   EXPECT_EQ(Access::TranslateZephFileFromURN(services, "urn:x:y.zeph#5", path), S_OK);
   EXPECT_EQ(path.ToUTF8(), Out("shader.fx"));
-  EXPECT_EQ(qortest::ReadFile(Out("shader.fx")), AllBytes());
+  EXPECT_EQ(ReadFile(Out("shader.fx")), AllBytes());
   ExpectNothingBesideOut();
 
   // A later extraction of the same entry overwrites the file.
-  qortest::WriteFile(Out("shader.fx"), std::string("stale content that is longer than nothing"));
+  WriteFile(Out("shader.fx"), std::string("stale content that is longer than nothing"));
   QORUnicodeString again;
   EXPECT_EQ(Access::TranslateZephFileFromURN(services, "5", again), S_OK);  // a bare number is its own id
   EXPECT_EQ(again, path);
-  EXPECT_EQ(qortest::ReadFile(Out("shader.fx")), AllBytes());
+  EXPECT_EQ(ReadFile(Out("shader.fx")), AllBytes());
 }
 
 TEST_F(ExtractionTest, EmptyEntryGivesAnEmptyFile) {
-  CurrentArchive archive({RepImageEntry({{"1", "empty.txt"}}), qortest::BinaryEntry("empty.txt", {})});
+  CurrentArchive archive({RepImageEntry({{"1", "empty.txt"}}), BinaryEntry("empty.txt", {})});
   QORRmaImportServices services;
   QORUnicodeString path;
   EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#1", path), S_OK);
-  EXPECT_TRUE(qortest::FileExists(Out("empty.txt")));
-  EXPECT_TRUE(qortest::ReadFile(Out("empty.txt")).empty());
+  EXPECT_TRUE(FileExists(Out("empty.txt")));
+  EXPECT_TRUE(ReadFile(Out("empty.txt")).empty());
 }
 
 TEST_F(ExtractionTest, ImageFromUrnLoadsTheWrittenFileWithOneReferenceForTheCaller) {
-  CurrentArchive archive({RepImageEntry({{"8", "urn:img:tex.png"}}), qortest::BinaryEntry("tex.png", Png(3, 2))});
+  CurrentArchive archive({RepImageEntry({{"8", "urn:img:tex.png"}}), BinaryEntry("tex.png", Png(3, 2))});
   QORRmaImportServices services;
   QORTexturePixelImage* image = nullptr;
   ASSERT_EQ(Access::TranslateZephImageFromURN(services, "urn:x#8", image), S_OK);
@@ -145,14 +105,14 @@ TEST_F(ExtractionTest, ImageFromUrnLoadsTheWrittenFileWithOneReferenceForTheCall
   image->GetSize(width, height);
   EXPECT_EQ(width, 3);
   EXPECT_EQ(height, 2);
-  EXPECT_EQ(qortest::ReadFile(Out("tex.png")), Png(3, 2));
+  EXPECT_EQ(ReadFile(Out("tex.png")), Png(3, 2));
   EXPECT_EQ(std::string(image->GetListedPath().c_str()), Out("tex.png"));
   GiveBack(image);
 }
 
 TEST_F(ExtractionTest, ShaderImageFilesAppendOnePathPerExtractedFileInOrder) {
-  CurrentArchive archive({RepImageEntry({{"1", "a.png"}, {"2", "urn:q:b.png"}}), qortest::BinaryEntry("a.png", Png()),
-                          qortest::BinaryEntry("b.png", Png(1, 1))});
+  CurrentArchive archive({RepImageEntry({{"1", "a.png"}, {"2", "urn:q:b.png"}}), BinaryEntry("a.png", Png()),
+                          BinaryEntry("b.png", Png(1, 1))});
   QORRmaImportServices services;
   QORListValQORUnicodeString urns, paths;
   urns.Append("urn:x#2");
@@ -163,7 +123,7 @@ TEST_F(ExtractionTest, ShaderImageFilesAppendOnePathPerExtractedFileInOrder) {
   EXPECT_EQ(paths[1].ToUTF8(), Out("b.png"));
   EXPECT_EQ(paths[2].ToUTF8(), Out("a.png"));
   EXPECT_EQ(paths[3].ToUTF8(), Out("b.png"));
-  EXPECT_EQ(qortest::ReadFile(Out("a.png")), Png());
+  EXPECT_EQ(ReadFile(Out("a.png")), Png());
 
   QORListValQORUnicodeString none, nonePaths;
   EXPECT_EQ(Access::ProjectShaderImageFiles(services, none, nonePaths), S_OK);
@@ -175,9 +135,9 @@ TEST_F(ExtractionTest, UrnWithoutUsableIdNamesNothing) {
   // Elements whose "id" reads as 0 must never match, whatever the URN.
   CurrentArchive archive({RepImageEntry({{"0", "zero.bin"}, {"", "empty.bin"}, {"abc", "garbage.bin"},
                                          {"x5", "x5.bin"}, {"7", "seven.bin"}}),
-                          qortest::BinaryEntry("zero.bin", {1}), qortest::BinaryEntry("empty.bin", {2}),
-                          qortest::BinaryEntry("garbage.bin", {3}), qortest::BinaryEntry("x5.bin", {4}),
-                          qortest::BinaryEntry("seven.bin", {7})});
+                          BinaryEntry("zero.bin", {1}), BinaryEntry("empty.bin", {2}),
+                          BinaryEntry("garbage.bin", {3}), BinaryEntry("x5.bin", {4}),
+                          BinaryEntry("seven.bin", {7})});
   QORRmaImportServices services;
   for (const char* urn : {"urn:a:b#0", "urn:a:b#", "urn:a:b#abc", "", "#", "urn:a:b", "urn:a#7#x", "7#0", "x7",
                           "urn:a:b#00", "urn:a:b#-0"}) {
@@ -205,9 +165,9 @@ TEST_F(ExtractionTest, UrnWithoutUsableIdNamesNothing) {
 TEST_F(ExtractionTest, IdsComeFromTheTextAfterTheLastHashAndCompareAs32BitValues) {
   CurrentArchive archive({RepImageEntry({{"4294967295", "max.bin"}, {"12", "twelve.bin"}, {" 13", "blank.bin"},
                                          {"1", "one.bin"}, {"-2", "minus-two.bin"}}),
-                          qortest::BinaryEntry("max.bin", {1}), qortest::BinaryEntry("twelve.bin", {2}),
-                          qortest::BinaryEntry("blank.bin", {3}), qortest::BinaryEntry("one.bin", {4}),
-                          qortest::BinaryEntry("minus-two.bin", {5})});
+                          BinaryEntry("max.bin", {1}), BinaryEntry("twelve.bin", {2}),
+                          BinaryEntry("blank.bin", {3}), BinaryEntry("one.bin", {4}),
+                          BinaryEntry("minus-two.bin", {5})});
   struct Case {
     const char* urn;
     const char* file;
@@ -237,49 +197,60 @@ TEST_F(ExtractionTest, IdsComeFromTheTextAfterTheLastHashAndCompareAs32BitValues
   }
 }
 
-// The list answers an image only while its file is unchanged, and the
-// extraction writes the file anew before it asks; where every write gives
-// the file a new time stamp, the image is loaded afresh instead. Either way
-// the caller receives exactly one reference of its own.
-TEST_F(ExtractionTest, ImageAlreadyLoadedComesBackWithOneMoreReference) {
-  CurrentArchive archive({RepImageEntry({{"8", "tex.png"}}), qortest::BinaryEntry("tex.png", Png())});
+// The extraction writes the file anew before it asks the list; identical
+// bytes leave the listed image standing, and the caller receives one more
+// reference on it.
+TEST_F(ExtractionTest, ImageExtractedAgainUnchangedComesBackWithOneMoreReference) {
+  CurrentArchive archive({RepImageEntry({{"8", "tex.png"}}), BinaryEntry("tex.png", Png())});
   QORRmaImportServices services;
   QORTexturePixelImage* first = nullptr;
   ASSERT_EQ(Access::TranslateZephImageFromURN(services, "#8", first), S_OK);
   ASSERT_NE(first, nullptr);
 
-  bool listed = false;
-  // Quick successive calls give the best chance of an unchanged stamp.
-  for (int attempt = 0; attempt < 5 && !listed; ++attempt) {
-    TraceCapture capture;
+  TraceCapture capture;
+  QORTexturePixelImage* second = nullptr;
+  ASSERT_EQ(Access::TranslateZephImageFromURN(services, "#8", second), S_OK);
+  const std::string text = capture.Text();
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(first->GetReferenceNumber(), 2);
+  // The image call and the file extraction it makes.
+  EXPECT_EQ(Count(text, "QORRmaImportServices::TranslateZephImageFromURN\n"), 2) << text;
+  GiveBack(second);
+  EXPECT_EQ(first->GetReferenceNumber(), 1);
+  GiveBack(first);
+}
+
+// Other bytes under the same name make a new image; the earlier one keeps
+// its holder's reference and leaves the list.
+TEST_F(ExtractionTest, ImageExtractedAgainChangedIsLoadedAfresh) {
+  CurrentArchive archive({RepImageEntry({{"8", "tex.png"}}), BinaryEntry("tex.png", Png(2, 2))});
+  QORRmaImportServices services;
+  QORTexturePixelImage* first = nullptr;
+  ASSERT_EQ(Access::TranslateZephImageFromURN(services, "#8", first), S_OK);
+  ASSERT_NE(first, nullptr);
+  {
+    CurrentArchive changed({RepImageEntry({{"8", "tex.png"}}), BinaryEntry("tex.png", Png(3, 1))});
+    QORRmaImportServices again;
     QORTexturePixelImage* second = nullptr;
-    ASSERT_EQ(Access::TranslateZephImageFromURN(services, "#8", second), S_OK);
+    ASSERT_EQ(Access::TranslateZephImageFromURN(again, "#8", second), S_OK);
     ASSERT_NE(second, nullptr);
-    const std::string text = capture.Text();
-    const int lines = servicestest::Count(text, "QORRmaImportServices::TranslateZephImageFromURN\n");
-    if (second == first) {
-      listed = true;
-      EXPECT_EQ(first->GetReferenceNumber(), 2);
-      EXPECT_EQ(lines, 2);
-      GiveBack(second);
-      EXPECT_EQ(first->GetReferenceNumber(), 1);
-    } else {
-      EXPECT_EQ(first->GetReferenceNumber(), 1);
-      EXPECT_EQ(second->GetReferenceNumber(), 1);
-      EXPECT_EQ(lines, 1);
-      EXPECT_EQ(std::string(second->GetListedPath().c_str()), Out("tex.png"));
-      GiveBack(first);
-      first = second;
-    }
+    EXPECT_NE(second, first);
+    int width = 0, height = 0;
+    EXPECT_EQ(second->GetSize(width, height), S_OK);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(second->GetReferenceNumber(), 1);
+    EXPECT_EQ(std::string(second->GetListedPath().c_str()), Out("tex.png"));
+    EXPECT_EQ(first->GetReferenceNumber(), 1);
+    EXPECT_TRUE(first->GetListedPath().IsEmpty());
+    GiveBack(second);
   }
   GiveBack(first);
-  if (!listed) GTEST_SKIP() << "every write here gives the file a new time stamp, so the list never answers";
 }
 
 TEST_F(ExtractionTest, DuplicateIdsAreAllExtractedInDocumentOrder) {
   CurrentArchive archive({RepImageEntry({{"3", "first.png"}, {"4", "other.png"}, {"3", "second.png"}}),
-                          qortest::BinaryEntry("first.png", Png(1, 1)), qortest::BinaryEntry("other.png", Png()),
-                          qortest::BinaryEntry("second.png", Png(2, 1))});
+                          BinaryEntry("first.png", Png(1, 1)), BinaryEntry("other.png", Png()),
+                          BinaryEntry("second.png", Png(2, 1))});
   QORRmaImportServices services;
 
   QORUnicodeString path;
@@ -306,24 +277,24 @@ TEST_F(ExtractionTest, DuplicateIdsAreAllExtractedInDocumentOrder) {
 }
 
 TEST_F(ExtractionTest, PathJoinsTheFolderAndTheNameWithThePlatformSeparatorOnly) {
-  CurrentArchive archive({RepImageEntry({{"2", "a.bin"}}), qortest::BinaryEntry("a.bin", {9, 8})});
+  CurrentArchive archive({RepImageEntry({{"2", "a.bin"}}), BinaryEntry("a.bin", {9, 8})});
   QORRmaImportServices services;
   const std::string withSeparator = _out + "/";
-  qortest::ScopedEnv temp("QORTemp", withSeparator.c_str());
+  ScopedEnv temp("QORTemp", withSeparator.c_str());
   QORUnicodeString path;
   EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#2", path), S_OK);
   EXPECT_EQ(path.ToUTF8(), _out + "//a.bin");
-  EXPECT_EQ(qortest::ReadFile(Out("a.bin")), (Bytes{9, 8}));
+  EXPECT_EQ(ReadFile(Out("a.bin")), (Bytes{9, 8}));
   EXPECT_EQ(path.SearchSubString("\\"), -1);
   ExpectNothingBesideOut();
 }
 
 // Side by side: a match whose file cannot be written sets no output.
 TEST_F(ExtractionTest, WithoutAWritableFolderNothingIsWrittenAndNothingIsSet) {
-  CurrentArchive archive({RepImageEntry({{"6", "tex.png"}}), qortest::BinaryEntry("tex.png", Png())});
+  CurrentArchive archive({RepImageEntry({{"6", "tex.png"}}), BinaryEntry("tex.png", Png())});
   QORRmaImportServices services;
   const std::string regularFile = _root.file("plain");
-  qortest::WriteFile(regularFile, std::string("x"));
+  WriteFile(regularFile, std::string("x"));
   const std::string missing = _root.file("missing");
 
   struct Case {
@@ -334,24 +305,24 @@ TEST_F(ExtractionTest, WithoutAWritableFolderNothingIsWrittenAndNothingIsSet) {
                         {"a missing folder", missing.c_str()}, {"a folder no one may write", "/proc"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    qortest::ScopedEnv temp("QORTemp", c.temp);
+    ScopedEnv temp("QORTemp", c.temp);
     ExpectNothingExtracted(services, "#6");
   }
   EXPECT_EQ(Listing(_root.path()), (std::set<std::string>{"out", "plain"}));
   EXPECT_TRUE(Listing(_out).empty());
-  EXPECT_EQ(qortest::ReadFile(regularFile), qortest::ToBytes("x"));
+  EXPECT_EQ(ReadFile(regularFile), ToBytes("x"));
 }
 
 // A $QORTemp whose bytes are not UTF-8 cannot be named faithfully: read as
 // text it would spell another folder (here one that exists beside it).
 TEST_F(ExtractionTest, FolderNameThatIsNotUtf8GetsNoFile) {
-  CurrentArchive archive({RepImageEntry({{"6", "tex.png"}}), qortest::BinaryEntry("tex.png", Png())});
+  CurrentArchive archive({RepImageEntry({{"6", "tex.png"}}), BinaryEntry("tex.png", Png())});
   QORRmaImportServices services;
   const std::string named = _root.file("dir\xFF");
   const std::string lookalike = _root.file("dir\xEF\xBF\xBD");  // the same name with U+FFFD
   fs::create_directory(named);
   fs::create_directory(lookalike);
-  qortest::ScopedEnv temp("QORTemp", named.c_str());
+  ScopedEnv temp("QORTemp", named.c_str());
 
   ExpectNothingExtracted(services, "#6");
 
@@ -360,7 +331,7 @@ TEST_F(ExtractionTest, FolderNameThatIsNotUtf8GetsNoFile) {
 }
 
 TEST_F(ExtractionTest, ReadOnlyFolderGetsNoFile) {
-  CurrentArchive archive({RepImageEntry({{"6", "a.bin"}}), qortest::BinaryEntry("a.bin", {1})});
+  CurrentArchive archive({RepImageEntry({{"6", "a.bin"}}), BinaryEntry("a.bin", {1})});
   QORRmaImportServices services;
   ::chmod(_out.c_str(), 0500);
   if (::access(_out.c_str(), W_OK) == 0) {
@@ -377,7 +348,7 @@ TEST_F(ExtractionTest, ReadOnlyFolderGetsNoFile) {
 // A file that opens but cannot take all the bytes is no extracted file: a
 // file size limit below the entry's size makes the write fail part way.
 TEST_F(ExtractionTest, WriteThatFailsPartWaySetsNothing) {
-  CurrentArchive archive({RepImageEntry({{"6", "big.bin"}}), qortest::BinaryEntry("big.bin", AllBytes())});
+  CurrentArchive archive({RepImageEntry({{"6", "big.bin"}}), BinaryEntry("big.bin", AllBytes())});
   QORRmaImportServices services;
 
   struct rlimit saved {};
@@ -400,30 +371,30 @@ TEST_F(ExtractionTest, WriteThatFailsPartWaySetsNothing) {
   EXPECT_TRUE(path.IsEmpty());
   EXPECT_EQ(list, E_FAIL);
   EXPECT_EQ(paths.Size(), 0);
-  EXPECT_EQ(qortest::ReadFile(Out("big.bin")).size(), 100u);  // the part that fitted
+  EXPECT_EQ(ReadFile(Out("big.bin")).size(), 100u);  // the part that fitted
 }
 
 TEST_F(ExtractionTest, SymbolicLinkWhereTheFileGoesIsNotFollowed) {
-  CurrentArchive archive({RepImageEntry({{"6", "tex.png"}}), qortest::BinaryEntry("tex.png", Png())});
+  CurrentArchive archive({RepImageEntry({{"6", "tex.png"}}), BinaryEntry("tex.png", Png())});
   QORRmaImportServices services;
   const std::string target = _root.file("target.txt");
-  qortest::WriteFile(target, std::string("keep me"));
+  WriteFile(target, std::string("keep me"));
   fs::create_symlink(target, Out("tex.png"));
 
   ExpectNothingExtracted(services, "#6");
 
-  EXPECT_EQ(qortest::ReadFile(target), qortest::ToBytes("keep me"));
+  EXPECT_EQ(ReadFile(target), ToBytes("keep me"));
   EXPECT_TRUE(fs::is_symlink(Out("tex.png")));
 }
 
 TEST_F(ExtractionTest, LaterFailingMatchLeavesTheEarlierGoodOutput) {
   CurrentArchive archive({RepImageEntry({{"9", "good.png"}, {"9", "missing.png"}, {"9", "link.png"},
                                          {"9", "sub/good.png"}, {"9", "corrupt.png"}}),
-                          qortest::BinaryEntry("good.png", Png()), qortest::BinaryEntry("link.png", Png()),
-                          qortest::BinaryEntry("sub/good.png", Png()),
-                          qortest::BinaryEntry("corrupt.png", qortest::ToBytes("not an image"))});
+                          BinaryEntry("good.png", Png()), BinaryEntry("link.png", Png()),
+                          BinaryEntry("sub/good.png", Png()),
+                          BinaryEntry("corrupt.png", ToBytes("not an image"))});
   const std::string target = _root.file("target.txt");
-  qortest::WriteFile(target, std::string("keep me"));
+  WriteFile(target, std::string("keep me"));
   fs::create_symlink(target, Out("link.png"));
   QORRmaImportServices services;
 
@@ -440,14 +411,14 @@ TEST_F(ExtractionTest, LaterFailingMatchLeavesTheEarlierGoodOutput) {
   EXPECT_EQ(image->GetReferenceNumber(), 1);
   GiveBack(image);
 
-  EXPECT_EQ(qortest::ReadFile(target), qortest::ToBytes("keep me"));
+  EXPECT_EQ(ReadFile(target), ToBytes("keep me"));
   EXPECT_EQ(Listing(_out), (std::set<std::string>{"good.png", "link.png", "corrupt.png"}));
   EXPECT_EQ(Listing(_root.path()), (std::set<std::string>{"out", "target.txt"}));
 }
 
 TEST_F(ExtractionTest, FailingMatchBeforeAGoodOneStillSucceeds) {
   CurrentArchive archive({RepImageEntry({{"9", "missing.bin"}, {"9", "good.bin"}}),
-                          qortest::BinaryEntry("good.bin", {1, 2, 3})});
+                          BinaryEntry("good.bin", {1, 2, 3})});
   QORRmaImportServices services;
   QORUnicodeString path;
   EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#9", path), S_OK);
@@ -459,10 +430,10 @@ TEST_F(ExtractionTest, AssociatedFilesThatNameNoPlainEntryArePassedOver) {
   // so only the name itself can keep it from being written.
   const char* names[] = {"..", ".", "sub/a.bin", "sub\\a.bin", "/abs.bin", "../escape.bin", "..\\escape.bin", ""};
   std::vector<QORZephArchive::Entry> entries;
-  std::vector<Rep> reps;
+  std::vector<RepImage> reps;
   int id = 1;
   for (const char* name : names) {
-    if (*name) entries.push_back(qortest::BinaryEntry(name, {1, 2}));
+    if (*name) entries.push_back(BinaryEntry(name, {1, 2}));
     reps.push_back({std::to_string(id++), std::string("urn:a:b:") + name});
   }
   reps.push_back({std::to_string(id++), "urn:a:b:absent.bin"});  // no such entry
@@ -504,8 +475,8 @@ TEST_F(ExtractionTest, RepresentationImageEntryMissingMalformedOrWithOtherTags) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<QORZephArchive::Entry> entries{qortest::BinaryEntry("a.bin", Png())};
-    if (c.xml) entries.push_back(qortest::TextEntry("QORRepImage.zeph", c.xml));
+    std::vector<QORZephArchive::Entry> entries{BinaryEntry("a.bin", Png())};
+    if (c.xml) entries.push_back(TextEntry("QORRepImage.zeph", c.xml));
     CurrentArchive archive(entries);
     QORRmaImportServices services;
     ExpectNothingExtracted(services, "#5");
@@ -514,15 +485,15 @@ TEST_F(ExtractionTest, RepresentationImageEntryMissingMalformedOrWithOtherTags) 
 }
 
 TEST_F(ExtractionTest, SeveralGroupsAndOtherChildrenAreWalked) {
-  CurrentArchive archive({qortest::TextEntry("QORRepImage.zeph",
+  CurrentArchive archive({TextEntry("QORRepImage.zeph",
                                              "<Root><Other/>text<QORRepImage><Note/>"
                                              "<QORRepresentationImage id=\"1\" associatedFile=\"a.bin\"/>"
                                              "</QORRepImage><!-- c --><QORRepImage>"
                                              "<QORRepresentationImage id=\"1\" associatedFile=\"b.bin\">"
                                              "<QORRepresentationImage id=\"1\" associatedFile=\"nested.bin\"/>"
                                              "</QORRepresentationImage></QORRepImage></Root>"),
-                          qortest::BinaryEntry("a.bin", {1}), qortest::BinaryEntry("b.bin", {2}),
-                          qortest::BinaryEntry("nested.bin", {3})});
+                          BinaryEntry("a.bin", {1}), BinaryEntry("b.bin", {2}),
+                          BinaryEntry("nested.bin", {3})});
   QORRmaImportServices services;
   QORListValQORUnicodeString urns, paths;
   urns.Append("#1");
@@ -538,8 +509,8 @@ TEST_F(ExtractionTest, CorruptImageEntriesGiveNoImage) {
   Bytes truncated = Png(4, 4);
   truncated.resize(truncated.size() / 2);
   CurrentArchive archive({RepImageEntry({{"1", "text.png"}, {"2", "half.png"}, {"3", "empty.png"}}),
-                          qortest::BinaryEntry("text.png", qortest::ToBytes("plain text")),
-                          qortest::BinaryEntry("half.png", truncated), qortest::BinaryEntry("empty.png", {})});
+                          BinaryEntry("text.png", ToBytes("plain text")),
+                          BinaryEntry("half.png", truncated), BinaryEntry("empty.png", {})});
   QORRmaImportServices services;
   for (const char* urn : {"#1", "#2", "#3"}) {
     SCOPED_TRACE(urn);
@@ -549,22 +520,22 @@ TEST_F(ExtractionTest, CorruptImageEntriesGiveNoImage) {
     GiveBack(image);
   }
   // The files themselves were extracted.
-  EXPECT_EQ(qortest::ReadFile(Out("half.png")), truncated);
+  EXPECT_EQ(ReadFile(Out("half.png")), truncated);
 }
 
 TEST_F(ExtractionTest, EntryThatFailsItsCrcIsNotWritten) {
   const std::string payload = "PAYLOAD-THAT-WILL-BE-DAMAGED";
-  const std::string zip = qortest::WriteZip(
+  const std::string zip = WriteZip(
       _root.file("damaged.zip"),
-      {RepImageEntry({{"1", "shader.fx"}, {"2", "fine.fx"}}), qortest::TextEntry("shader.fx", payload),
-       qortest::TextEntry("fine.fx", "fine")},
+      {RepImageEntry({{"1", "shader.fx"}, {"2", "fine.fx"}}), TextEntry("shader.fx", payload),
+       TextEntry("fine.fx", "fine")},
       /*store=*/true);
-  Bytes bytes = qortest::ReadFile(zip);
+  Bytes bytes = ReadFile(zip);
   const std::string text(bytes.begin(), bytes.end());
   const size_t at = text.find(payload);
   ASSERT_NE(at, std::string::npos);
   bytes[at + 3] ^= 0x20;
-  qortest::WriteFile(zip, bytes);
+  WriteFile(zip, bytes);
 
   QORIZephImportManager* manager = nullptr;
   std::string reason;
@@ -583,7 +554,7 @@ TEST_F(ExtractionTest, EntryThatFailsItsCrcIsNotWritten) {
 // The line comes first, before anything can fail: also without a manager.
 TEST_F(ExtractionTest, EachOperationTracesItsLine) {
   QORRmaImportServices withoutManager;
-  CurrentArchive archive({RepImageEntry({{"1", "a.bin"}}), qortest::BinaryEntry("a.bin", {1})});
+  CurrentArchive archive({RepImageEntry({{"1", "a.bin"}}), BinaryEntry("a.bin", {1})});
   QORRmaImportServices services;
   for (QORRmaImportServices* object : {&services, &withoutManager}) {
     SCOPED_TRACE(object == &services ? "with a manager" : "without a manager");
@@ -605,7 +576,7 @@ TEST_F(ExtractionTest, EachOperationTracesItsLine) {
 // Outputs are filled, never cleared first: a failure leaves what the caller
 // passed, and the list's count rule counts what it held before.
 TEST_F(ExtractionTest, OutputsAreNotClearedFirst) {
-  CurrentArchive archive({RepImageEntry({{"1", "a.bin"}}), qortest::BinaryEntry("a.bin", {1})});
+  CurrentArchive archive({RepImageEntry({{"1", "a.bin"}}), BinaryEntry("a.bin", {1})});
   QORRmaImportServices services;
   QORUnicodeString path("kept");
   EXPECT_EQ(Access::TranslateZephFileFromURN(services, "#0", path), E_FAIL);

@@ -6,28 +6,19 @@
 #include "QORGraphicMaterial.h"
 #include "QORRmaImportServicesTestAccess.h"
 #include "QORRmaImportTrace.h"
-#include "ServicesTestFixtures.h"
+#include "QORTestArchives.h"
+#include "QORTestImportFixture.h"
+#include "QORTestTrace.h"
 
-using servicestest::CurrentArchive;
-using servicestest::TraceCapture;
+using namespace qortest;
 using Access = QORRmaImportServicesTestAccess;
 
 namespace {
 
 constexpr int kIdle = 2;
 
-class ServicesCacheTest : public ::testing::Test {
+class ServicesCacheTest : public ImportFixture {
 protected:
-  void SetUp() override {
-    servicestest::ResetServicesState();
-    _commands = QORCommand::GetAliveCount();
-    _materials = QORGraphicMaterial::GetAliveCount();
-  }
-  void TearDown() override {
-    servicestest::ResetServicesState();
-    EXPECT_EQ(QORCommand::GetAliveCount(), _commands);
-    EXPECT_EQ(QORGraphicMaterial::GetAliveCount(), _materials);
-  }
 
   // A new material held by the test's own reference.
   static QORGraphicMaterial* HeldMaterial() {
@@ -35,9 +26,6 @@ protected:
     material->AddReference();
     return material;
   }
-
-  int _commands = 0;
-  int _materials = 0;
 };
 
 TEST_F(ServicesCacheTest, OneIdleCommandForAnyNumberOfObjectsUntilTheFlush) {
@@ -262,8 +250,8 @@ TEST_F(ServicesCacheTest, ConstructorAndDestructorTraceTheirTexts) {
   }
   const std::string text = capture.Text();
   // Copies trace only their destruction.
-  EXPECT_EQ(servicestest::Count(text, "QORRmaImportServices::QORRmaImportServices() Constructor \n"), 2);
-  EXPECT_EQ(servicestest::Count(text, "QORRmaImportServices::QORRmaImportServices() Destructor \n"), 3);
+  EXPECT_EQ(Count(text, "QORRmaImportServices::QORRmaImportServices() Constructor \n"), 2);
+  EXPECT_EQ(Count(text, "QORRmaImportServices::QORRmaImportServices() Destructor \n"), 3);
   EXPECT_EQ(text.find('~'), std::string::npos);
 }
 

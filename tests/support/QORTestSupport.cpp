@@ -2,8 +2,6 @@
 // tiny images and zip archives.
 #include "QORTestSupport.h"
 
-#include <zip.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +16,8 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
+
+#include "QORZipWriter.h"
 
 namespace qortest {
 
@@ -115,30 +115,12 @@ Bytes TestPixels(int width, int height, int channels) {
   return pixels;
 }
 
+
 std::string WriteZip(const std::string& path, const std::vector<QORZephArchive::Entry>& entries, bool store) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!archive) throw std::runtime_error("zip_open failed for " + path);
-  for (const auto& entry : entries) {
-    // libzip takes charge of the copy; an empty entry has none to free.
-    void* copy = nullptr;
-    if (!entry.bytes.empty()) {
-      copy = std::malloc(entry.bytes.size());
-      std::memcpy(copy, entry.bytes.data(), entry.bytes.size());
-    }
-    zip_source_t* source = zip_source_buffer(archive, copy, entry.bytes.size(), copy != nullptr);
-    zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(source);
-      zip_discard(archive);
-      throw std::runtime_error("zip_file_add failed for " + entry.name);
-    }
-    if (store) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-  }
-  if (zip_close(archive) != 0) {
-    zip_discard(archive);
-    throw std::runtime_error("zip_close failed for " + path);
-  }
+  std::vector<QORZipEntry> zipEntries;
+  for (const auto& entry : entries) zipEntries.push_back(QORZipEntry{entry.name, entry.bytes});
+  std::string reason;
+  if (!QORWriteZip(path, zipEntries, store, reason)) throw std::runtime_error(reason);
   return path;
 }
 

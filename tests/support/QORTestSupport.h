@@ -56,8 +56,10 @@ Bytes EncodeTGA(int width, int height, int channels, const Bytes& pixels);
 // A width x height RGB image whose pixel (x, y) is (x*40, y*40, 100).
 Bytes TestPixels(int width, int height, int channels);
 
-// Writes a zip archive of the entries, in order; stored (not compressed)
-// when store is true. Returns the path.
+// Writes a zip archive of the entries, in order, with the project's zip
+// writer: a name ending in '/' is a folder entry; stored (not compressed)
+// when store is true. Returns the path; throws std::runtime_error when the
+// archive cannot be written.
 std::string WriteZip(const std::string& path, const std::vector<QORZephArchive::Entry>& entries, bool store = false);
 
 QORZephArchive::Entry TextEntry(const std::string& name, const std::string& text);

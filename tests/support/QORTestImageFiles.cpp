@@ -1,6 +1,6 @@
 // Image fixtures for the image tests: encoded files of known pixels and their
 // checks.
-#include "ImageTestHelpers.h"
+#include "QORTestImageFiles.h"
 
 #include <png.h>
 
@@ -8,9 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace imgtest {
+namespace qortest {
 
-using qortest::TestPixels;
 
 namespace {
 
@@ -148,4 +147,4 @@ Bytes PixelsOf(const QORPixelImage& image) {
   return Bytes(pixels, pixels + image.GetByteCount());
 }
 
-}  // namespace imgtest
+}  // namespace qortest

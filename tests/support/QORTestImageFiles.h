@@ -8,9 +8,8 @@
 #include "QORPixelImage.h"
 #include "QORTestSupport.h"
 
-namespace imgtest {
+namespace qortest {
 
-using qortest::Bytes;
 
 // A palette PNG (8-bit indices) of width x height whose pixel i takes
 // palette entry i % entries; palette is RGB triples.
@@ -30,4 +29,4 @@ Bytes ResizedTGA(uint16_t width, uint16_t height);
 // Pixels of an image as a byte vector (empty without pixels).
 Bytes PixelsOf(const QORPixelImage& image);
 
-}  // namespace imgtest
+}  // namespace qortest
