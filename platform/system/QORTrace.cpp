@@ -160,6 +160,8 @@ void QORTrace::RedirectAll(int fileDescriptor) {
   registry.redirect = fileDescriptor < 0 ? -1 : fileDescriptor;
 }
 
+int QORTrace::GetLiveCount() { return static_cast<int>(TheRegistry().channels.size()); }
+
 void QORTrace::ResetEnable() {
   Registry& registry = TheRegistry();
   registry.overrides.clear();

@@ -42,6 +42,8 @@ public:
   // Forgets every Enable call: existing channels go back to what QOR_TRACE
   // says now, and later channels follow QOR_TRACE alone. For tests.
   static void ResetEnable();
+  // How many channels exist now. For tests.
+  static int GetLiveCount();
   // Redirects every channel's output to a file descriptor (-1 restores the
   // channel's own destination). For hosts and tests that collect traces.
   static void RedirectAll(int fileDescriptor);

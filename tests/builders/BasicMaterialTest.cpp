@@ -36,8 +36,7 @@ TEST_F(BasicMaterialTest, SetsColoursCoefficientsAndTheEnvironmentImage) {
   EXPECT_EQ(0.3f, Coefficient(*material, QORSpecularCoefficient));
   EXPECT_EQ(0.25f, Coefficient(*material, QORTransparencyCoefficient));
   EXPECT_EQ(0.1f, Coefficient(*material, QORReflectivityCoefficient));
-  EXPECT_EQ(static_cast<float>(1.0 - std::pow(8.0, 0.3333333333333333)),
-            Coefficient(*material, QORShininessCoefficient));
+  EXPECT_EQ(-1.0f, Coefficient(*material, QORShininessCoefficient));  // 1 - 8^(1/3)
 
   const Color ambient = ColorOf(*material, QORAmbientColor);
   const Color diffuse = ColorOf(*material, QORDiffuseColor);
@@ -79,7 +78,7 @@ TEST_F(BasicMaterialTest, NarrowsToTheNearestFloat) {
   QORGraphicMaterial* material = nullptr;
   ASSERT_EQ(S_OK, Build(material));
   EXPECT_EQ(1.0f, Coefficient(*material, QORAmbientCoefficient));
-  EXPECT_EQ(std::nextafter(1.0f, 2.0f), Coefficient(*material, QORDiffuseCoefficient));
+  EXPECT_EQ(0x1.000002p0f, Coefficient(*material, QORDiffuseCoefficient));  // the float after 1
   const Color ambient = ColorOf(*material, QORAmbientColor);
   EXPECT_EQ(std::numeric_limits<float>::infinity(), ambient.r);
   EXPECT_EQ(-std::numeric_limits<float>::infinity(), ambient.g);
@@ -127,7 +126,7 @@ TEST_F(BasicMaterialTest, OnlyExactlyMinusOneCountsAsMissing) {
   _in.diffuse[1] = nan;
   QORGraphicMaterial* material = nullptr;
   ASSERT_EQ(S_OK, Build(material));
-  EXPECT_EQ(static_cast<float>(-1.0000001), Coefficient(*material, QORTransparencyCoefficient));
+  EXPECT_EQ(-1.00000012f, Coefficient(*material, QORTransparencyCoefficient));
   EXPECT_TRUE(std::isnan(Coefficient(*material, QORAmbientCoefficient)));
   EXPECT_TRUE(std::isnan(ColorOf(*material, QORDiffuseColor).g));
   Discard(material);
@@ -190,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExponentCase{-8.0, std::numeric_limits<float>::quiet_NaN()},
                       ExponentCase{-0.5, std::numeric_limits<float>::quiet_NaN()},
                       // 27 to the power of the double nearest a third is
-                      // just under 3.
-                      ExponentCase{27.0, static_cast<float>(1.0 - std::pow(27.0, 0.3333333333333333))}));
+                      // just under 3; one minus it narrows to -2.
+                      ExponentCase{27.0, -2.0f}));
 
 struct FillCase {
   const char* name;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "QORTestImageFiles.h"
@@ -88,77 +89,124 @@ Bytes OtherPNGOfSize(size_t size) {
   return {};
 }
 
-class RewrittenFile : public TextureImageList, public ::testing::WithParamInterface<Rewrite> {};
+const char* RewriteName(Rewrite how) {
+  const char* names[] = {"OtherSize", "SameSizeLaterTime", "SameSizeSameTime", "Replaced", "Removed"};
+  return names[static_cast<int>(how)];
+}
 
-TEST_P(RewrittenFile, IsLoadedAfreshAndTheOldImageIsNoLongerAnswered) {
+// The fixture's file, listed with an image that the test holds, then
+// changed in one way.
+class RewrittenFile : public TextureImageList, public ::testing::WithParamInterface<Rewrite> {
+protected:
+  void SetUp() override {
+    TextureImageList::SetUp();
+    _old = QORTexturePixelImage::GetImage(_path.c_str(), QORReadOnly);
+    ASSERT_NE(_old, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Change(GetParam()));
+  }
+  void TearDown() override {
+    if (_old) _old->SubReference();
+    _old = nullptr;
+    TextureImageList::TearDown();
+  }
+
+  void Change(Rewrite how) {
+    switch (how) {
+      case Rewrite::OtherSize:
+        WriteFile(_path, qortest::EncodePNG(3, 1, 3, TestPixels(3, 1, 3)));
+        break;
+      case Rewrite::SameSizeLaterTime: {
+        Bytes bytes = OtherPNGOfSize(qortest::ReadFile(_path).size());
+        ASSERT_FALSE(bytes.empty());
+        WriteFile(_path, bytes);
+        struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+        struct stat status {};
+        ASSERT_EQ(stat(_path.c_str(), &status), 0);
+        times[1].tv_sec = status.st_mtim.tv_sec + 10;
+        ASSERT_EQ(utimensat(AT_FDCWD, _path.c_str(), times, 0), 0);
+        break;
+      }
+      case Rewrite::SameSizeSameTime: {
+        // Rewritten in place (same inode) with as many bytes, and the old
+        // modification time put back, as an extraction within one tick of the
+        // file system's clock, or a tool that keeps entry times, leaves it.
+        struct stat before {};
+        ASSERT_EQ(stat(_path.c_str(), &before), 0);
+        Bytes bytes = OtherPNGOfSize(static_cast<size_t>(before.st_size));
+        ASSERT_FALSE(bytes.empty());
+        WriteFile(_path, bytes);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, _path.c_str(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(stat(_path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        break;
+      }
+      case Rewrite::Replaced:  // a new file renamed over the old one
+        WriteFile(_path + ".new", qortest::EncodePNG(2, 2, 3, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        std::filesystem::rename(_path + ".new", _path);
+        break;
+      case Rewrite::Removed:
+        std::filesystem::remove(_path);
+        break;
+    }
+  }
+
+  QORTexturePixelImage* _old = nullptr;
+};
+
+TEST_P(RewrittenFile, TheOldImageLeavesTheListAndLivesForItsHolder) {
+  EXPECT_EQ(QORTexturePixelImage::GetImageFromList(_path.c_str()), nullptr);
+  EXPECT_EQ(_old->GetListedPath(), QORString()) << "no longer listed";
+  EXPECT_EQ(_old->GetReferenceNumber(), 1) << "still alive for its holder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RewrittenFile,
+                         ::testing::Values(Rewrite::OtherSize, Rewrite::SameSizeLaterTime, Rewrite::SameSizeSameTime,
+                                           Rewrite::Replaced, Rewrite::Removed),
+                         [](const auto& info) { return std::string(RewriteName(info.param)); });
+
+class RewrittenFileStillThere : public RewrittenFile {};
+
+TEST_P(RewrittenFileStillThere, IsLoadedAfreshAsANewListedImage) {
+  QORTexturePixelImage* fresh = QORTexturePixelImage::GetImage(_path.c_str(), QORReadOnly);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, _old);
+  EXPECT_EQ(fresh->GetReferenceNumber(), 1);
+  EXPECT_EQ(QORTexturePixelImage::GetImageFromList(_path.c_str()), fresh);
+  fresh->SubReference();
+  // Freeing the stale image leaves the new entry alone.
+  _old->SubReference();
+  _old = nullptr;
+  EXPECT_EQ(QORTexturePixelImage::GetLoadedImageCount(), _baseline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RewrittenFileStillThere,
+                         ::testing::Values(Rewrite::OtherSize, Rewrite::SameSizeLaterTime, Rewrite::SameSizeSameTime,
+                                           Rewrite::Replaced),
+                         [](const auto& info) { return std::string(RewriteName(info.param)); });
+
+TEST_F(TextureImageList, FileRewrittenInAnotherSizeLoadsTheNewSize) {
   QORTexturePixelImage* old = QORTexturePixelImage::GetImage(_path.c_str(), QORReadOnly);
   ASSERT_NE(old, nullptr);
-  const Bytes otherPixels = TestPixels(2, 2, 4);
-
-  switch (GetParam()) {
-    case Rewrite::OtherSize:
-      WriteFile(_path, qortest::EncodePNG(3, 1, 3, TestPixels(3, 1, 3)));
-      break;
-    case Rewrite::SameSizeLaterTime: {
-      Bytes bytes = OtherPNGOfSize(qortest::ReadFile(_path).size());
-      ASSERT_FALSE(bytes.empty());
-      WriteFile(_path, bytes);
-      struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
-      struct stat status {};
-      ASSERT_EQ(stat(_path.c_str(), &status), 0);
-      times[1].tv_sec = status.st_mtim.tv_sec + 10;
-      ASSERT_EQ(utimensat(AT_FDCWD, _path.c_str(), times, 0), 0);
-      break;
-    }
-    case Rewrite::SameSizeSameTime: {
-      // Rewritten in place (same inode) with as many bytes, and the old
-      // modification time put back, as an extraction within one tick of the
-      // file system's clock, or a tool that keeps entry times, leaves it.
-      struct stat before {};
-      ASSERT_EQ(stat(_path.c_str(), &before), 0);
-      Bytes bytes = OtherPNGOfSize(static_cast<size_t>(before.st_size));
-      ASSERT_FALSE(bytes.empty());
-      WriteFile(_path, bytes);
-      const struct timespec times[2] = {before.st_atim, before.st_mtim};
-      ASSERT_EQ(utimensat(AT_FDCWD, _path.c_str(), times, 0), 0);
-      struct stat after {};
-      ASSERT_EQ(stat(_path.c_str(), &after), 0);
-      ASSERT_EQ(after.st_ino, before.st_ino);
-      ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-      break;
-    }
-    case Rewrite::Replaced:  // a new file renamed over the old one
-      WriteFile(_path + ".new", qortest::EncodePNG(2, 2, 3, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-      std::filesystem::rename(_path + ".new", _path);
-      break;
-    case Rewrite::Removed:
-      std::filesystem::remove(_path);
-      break;
-  }
-
-  EXPECT_EQ(QORTexturePixelImage::GetImageFromList(_path.c_str()), nullptr);
-  EXPECT_EQ(old->GetListedPath(), QORString()) << "no longer listed";
-  EXPECT_EQ(old->GetReferenceNumber(), 1) << "still alive for its holder";
-
+  WriteFile(_path, qortest::EncodePNG(3, 1, 3, TestPixels(3, 1, 3)));
   QORTexturePixelImage* fresh = QORTexturePixelImage::GetImage(_path.c_str(), QORReadOnly);
-  if (GetParam() == Rewrite::Removed) {
-    EXPECT_EQ(fresh, nullptr);
-  } else {
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_NE(fresh, old);
-    EXPECT_EQ(fresh->GetReferenceNumber(), 1);
-    EXPECT_EQ(QORTexturePixelImage::GetImageFromList(_path.c_str()), fresh);
-    if (GetParam() == Rewrite::OtherSize) {
-      int width = 0, height = 0;
-      fresh->GetSize(width, height);
-      EXPECT_EQ(width, 3);
-      EXPECT_EQ(height, 1);
-    }
-    fresh->SubReference();
-  }
-  // Freeing the stale image leaves the new entry alone.
+  ASSERT_NE(fresh, nullptr);
+  int width = 0, height = 0;
+  fresh->GetSize(width, height);
+  EXPECT_EQ(width, 3);
+  EXPECT_EQ(height, 1);
+  fresh->SubReference();
   old->SubReference();
-  EXPECT_EQ(QORTexturePixelImage::GetLoadedImageCount(), _baseline);
+}
+
+TEST_F(TextureImageList, RemovedFileLoadsNothing) {
+  QORTexturePixelImage* old = QORTexturePixelImage::GetImage(_path.c_str(), QORReadOnly);
+  ASSERT_NE(old, nullptr);
+  std::filesystem::remove(_path);
+  EXPECT_EQ(QORTexturePixelImage::GetImage(_path.c_str(), QORReadOnly), nullptr);
+  old->SubReference();
 }
 
 // Extracting the same archive twice into one folder writes identical bytes
@@ -177,9 +225,6 @@ TEST_F(TextureImageList, FileWrittenAgainWithTheSameBytesKeepsItsImage) {
   image->SubReference();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, RewrittenFile,
-                         ::testing::Values(Rewrite::OtherSize, Rewrite::SameSizeLaterTime, Rewrite::SameSizeSameTime,
-                                           Rewrite::Replaced, Rewrite::Removed));
 
 TEST_F(TextureImageList, DestroyFreesOnlyAnImageWithoutReferences) {
   QORTexturePixelImage* image = QORTexturePixelImage::GetImage(_path.c_str(), QORReadOnly);

@@ -17,6 +17,10 @@ class MaterialReaderTest : public ReaderFixture {};
 // ---- builder table ----------------------------------------------------------
 
 enum class Kind { Basic, Textured, Mapped, Shader };
+void PrintTo(Kind kind, std::ostream* os) {
+  const char* names[] = {"Basic", "Textured", "Mapped", "Shader"};
+  *os << names[static_cast<int>(kind)];
+}
 
 struct BuilderCase {
   const char* name;
@@ -37,95 +41,40 @@ void ExpectWrapping(const QORGraphicMaterial* material) {
   EXPECT_EQ(wrapping, QORTextureRepeat);
 }
 
-class BuilderChoiceTest : public ReaderFixture, public ::testing::WithParamInterface<BuilderCase> {};
+// The kind of material a feature became.
+Kind KindOf(const QORGraphicMaterial& material) {
+  int shaderType = -1;
+  if (material.getShaderMode(shaderType) != 0 && shaderType == 5 && material.GetShader()) return Kind::Shader;
+  if (!material.GetTextureImage()) return Kind::Basic;
+  return dynamic_cast<const QORRmaMappingOperator*>(material.GetMappingOperator()) ? Kind::Mapped : Kind::Textured;
+}
+
+// Shader mode 1 (external shaders available) and a resolve of the one
+// feature of reference 7, with a placement that scales by 2 and moves.
+class FeatureFixture : public ReaderFixture {
+protected:
+  FeatureFixture() { QORSetShaderMode(1); }
+  QORGraphicMaterial* ResolveFeature(const Props& props, unsigned char mappingFlag) {
+    Import(SimpleArchive(7, {Feature(props)}));
+    QORGraphicMaterial* material = nullptr;
+    EXPECT_EQ(Resolve("urn:qor:ref#7", material, mappingFlag, &_placement), S_OK);
+    return material;
+  }
+
+  const double _values[12] = {2, 0, 0, 0, 2, 0, 0, 0, 2, 1, 2, 3};
+  QORMathTransformation _placement{_values, 12};
+};
+
+class BuilderChoiceTest : public FeatureFixture, public ::testing::WithParamInterface<BuilderCase> {};
 
 TEST_P(BuilderChoiceTest, FeatureChoosesItsBuilder) {
   const BuilderCase& c = GetParam();
-  QORSetShaderMode(1);
   Props props = BasicProps();
   if (c.texture) props = With(props, TextureProps());
   if (c.shader) props = With(props, ShaderProps());
-  Import(SimpleArchive(7, {Feature(props)}));
-
-  const double values[12] = {2, 0, 0, 0, 2, 0, 0, 0, 2, 1, 2, 3};
-  QORMathTransformation placement(values, 12);
-  QORGraphicMaterial* material = nullptr;
-  ASSERT_EQ(Resolve("urn:qor:ref#7", material, c.mappingFlag, &placement), S_OK);
+  const QORGraphicMaterial* material = ResolveFeature(props, c.mappingFlag);
   ASSERT_NE(material, nullptr);
-
-  int shaderType = -1;
-  const bool hasShaderType = material->getShaderMode(shaderType) != 0;
-  int function = -1;
-  switch (c.expected) {
-    case Kind::Shader:
-      ASSERT_TRUE(hasShaderType);
-      EXPECT_EQ(shaderType, 5);
-      ASSERT_NE(material->GetShader(), nullptr);
-      {
-        const QORIShader* shader = material->GetShader();
-        const QORIShader::Parameter* gloss = shader->GetParameter(shader->FindParameter("gloss"));
-        ASSERT_NE(gloss, nullptr);
-        EXPECT_TRUE(gloss->isSet);
-        EXPECT_FLOAT_EQ(gloss->values[0], 0.75f);
-        const QORIShader::Parameter* picture = shader->GetParameter(shader->FindParameter("picture"));
-        ASSERT_NE(picture, nullptr);
-        EXPECT_TRUE(picture->isSet);
-      }
-      EXPECT_EQ(material->GetTextureImage(), nullptr);
-      EXPECT_EQ(material->GetMappingOperator(), nullptr);
-      break;
-    case Kind::Textured:
-      EXPECT_FALSE(hasShaderType);
-      ASSERT_NE(material->GetTextureImage(), nullptr);
-      ASSERT_TRUE(material->GetTextureFunction(function));
-      EXPECT_EQ(function, 2);
-      ExpectWrapping(material);
-      ASSERT_TRUE(material->GetMappingFunction(function));
-      EXPECT_EQ(function, 0);
-      EXPECT_EQ(material->GetMappingOperator(), nullptr);
-      break;
-    case Kind::Mapped: {
-      EXPECT_FALSE(hasShaderType);
-      ASSERT_NE(material->GetTextureImage(), nullptr);
-      auto* mapping = dynamic_cast<QORRmaMappingOperator*>(material->GetMappingOperator());
-      ASSERT_NE(mapping, nullptr);
-      EXPECT_EQ(mapping->GetType(), QORMappingCylindrical);
-      ASSERT_TRUE(material->GetTextureFunction(function));
-      EXPECT_EQ(function, 2);
-      ExpectWrapping(material);
-      float value = 0;
-      ASSERT_TRUE(mapping->GetTranslationS(value));
-      EXPECT_FLOAT_EQ(value, 0.5f);
-      ASSERT_TRUE(mapping->GetTranslationT(value));
-      EXPECT_FLOAT_EQ(value, 0.125f);
-      ASSERT_TRUE(mapping->GetRotation(value));
-      EXPECT_FLOAT_EQ(value, 0.25f);
-      ASSERT_TRUE(mapping->GetScaleT(value));
-      EXPECT_FLOAT_EQ(value, 2.0f);
-      ASSERT_TRUE(mapping->GetScaleS(value));
-      EXPECT_FLOAT_EQ(value, 1.0f);
-      unsigned char flip = 0;
-      ASSERT_TRUE(mapping->GetFlipS(flip));
-      EXPECT_EQ(flip, 1);
-      ASSERT_TRUE(mapping->GetFlipT(flip));
-      EXPECT_EQ(flip, 0);
-      QORMathTransformation matrix;
-      ASSERT_TRUE(mapping->GetMatrix(matrix));
-      EXPECT_TRUE(matrix == placement);
-      break;
-    }
-    case Kind::Basic:
-      EXPECT_FALSE(hasShaderType);
-      EXPECT_EQ(material->GetTextureImage(), nullptr);  // no environment image installed
-      EXPECT_EQ(material->GetMappingOperator(), nullptr);
-      EXPECT_FLOAT_EQ(Coefficient(*material, QORDiffuseCoefficient), 0.5f);
-      break;
-  }
-  // One cache entry, holding the material's only reference.
-  ASSERT_EQ(CacheSize(), 1);
-  EXPECT_EQ(CacheKey(1), "7");
-  EXPECT_EQ(CacheMaterial(1), material);
-  EXPECT_EQ(material->GetReferenceNumber(), 1);
+  EXPECT_EQ(KindOf(*material), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BuilderChoiceTest,
@@ -136,6 +85,84 @@ INSTANTIATE_TEST_SUITE_P(Table, BuilderChoiceTest,
                                            BuilderCase{"BasicUnmapped", false, false, 0, Kind::Basic},
                                            BuilderCase{"BasicIgnoresMapping", false, false, 1, Kind::Basic}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class FeatureValuesTest : public FeatureFixture {};
+
+TEST_F(FeatureValuesTest, ResolvedMaterialIsCachedHoldingItsOnlyReference) {
+  const QORGraphicMaterial* material = ResolveFeature(BasicProps(), 0);
+  ASSERT_NE(material, nullptr);
+  ASSERT_EQ(CacheSize(), 1);
+  EXPECT_EQ(CacheKey(1), "7");
+  EXPECT_EQ(CacheMaterial(1), material);
+  EXPECT_EQ(material->GetReferenceNumber(), 1);
+}
+
+TEST_F(FeatureValuesTest, ShaderMaterialCarriesTheShaderParameters) {
+  const QORGraphicMaterial* material = ResolveFeature(With(BasicProps(), ShaderProps()), 0);
+  ASSERT_NE(material, nullptr);
+  const QORIShader* shader = material->GetShader();
+  ASSERT_NE(shader, nullptr);
+  const QORIShader::Parameter* gloss = shader->GetParameter(shader->FindParameter("gloss"));
+  ASSERT_NE(gloss, nullptr);
+  EXPECT_TRUE(gloss->isSet);
+  EXPECT_FLOAT_EQ(gloss->values[0], 0.75f);
+  const QORIShader::Parameter* picture = shader->GetParameter(shader->FindParameter("picture"));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(picture->isSet);
+  EXPECT_EQ(material->GetTextureImage(), nullptr);
+  EXPECT_EQ(material->GetMappingOperator(), nullptr);
+}
+
+TEST_F(FeatureValuesTest, TexturedMaterialCarriesFunctionAndWrapping) {
+  const QORGraphicMaterial* material = ResolveFeature(With(BasicProps(), TextureProps()), 0);
+  ASSERT_NE(material, nullptr);
+  int function = -1;
+  ASSERT_TRUE(material->GetTextureFunction(function));
+  EXPECT_EQ(function, 2);
+  ExpectWrapping(material);
+  ASSERT_TRUE(material->GetMappingFunction(function));
+  EXPECT_EQ(function, 0);
+  EXPECT_EQ(material->GetMappingOperator(), nullptr);
+}
+
+TEST_F(FeatureValuesTest, MappedMaterialCarriesThePlacement) {
+  const QORGraphicMaterial* material = ResolveFeature(With(BasicProps(), TextureProps()), 1);
+  ASSERT_NE(material, nullptr);
+  auto* mapping = dynamic_cast<const QORRmaMappingOperator*>(material->GetMappingOperator());
+  ASSERT_NE(mapping, nullptr);
+  EXPECT_EQ(mapping->GetType(), QORMappingCylindrical);
+  int function = -1;
+  ASSERT_TRUE(material->GetTextureFunction(function));
+  EXPECT_EQ(function, 2);
+  ExpectWrapping(material);
+  float value = 0;
+  ASSERT_TRUE(mapping->GetTranslationS(value));
+  EXPECT_FLOAT_EQ(value, 0.5f);
+  ASSERT_TRUE(mapping->GetTranslationT(value));
+  EXPECT_FLOAT_EQ(value, 0.125f);
+  ASSERT_TRUE(mapping->GetRotation(value));
+  EXPECT_FLOAT_EQ(value, 0.25f);
+  ASSERT_TRUE(mapping->GetScaleT(value));
+  EXPECT_FLOAT_EQ(value, 2.0f);
+  ASSERT_TRUE(mapping->GetScaleS(value));
+  EXPECT_FLOAT_EQ(value, 1.0f);
+  unsigned char flip = 0;
+  ASSERT_TRUE(mapping->GetFlipS(flip));
+  EXPECT_EQ(flip, 1);
+  ASSERT_TRUE(mapping->GetFlipT(flip));
+  EXPECT_EQ(flip, 0);
+  QORMathTransformation matrix;
+  ASSERT_TRUE(mapping->GetMatrix(matrix));
+  EXPECT_TRUE(matrix == _placement);
+}
+
+TEST_F(FeatureValuesTest, BasicMaterialWithoutEnvironmentImageHasNoTexture) {
+  const QORGraphicMaterial* material = ResolveFeature(BasicProps(), 0);
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->GetTextureImage(), nullptr);
+  EXPECT_EQ(material->GetMappingOperator(), nullptr);
+  EXPECT_FLOAT_EQ(Coefficient(*material, QORDiffuseCoefficient), 0.5f);
+}
 
 TEST_F(MaterialReaderTest, BasicMaterialCarriesTheFeatureValues) {
   InstallEnvironmentImage();

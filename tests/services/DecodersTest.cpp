@@ -119,7 +119,7 @@ TEST(DecodeValueList, RoundsToTheNearestFloatNotTowardsZero) {
   QORRawCollfloat items;
   // 1 + 2^-24 + 2^-30 lies just above halfway between 1 and the next float.
   ASSERT_EQ(Access::DecodeValueList(services, "[1.0000000605359673500061035156]", items), S_OK);
-  EXPECT_EQ(items[1], std::nextafter(1.0f, 2.0f));
+  EXPECT_EQ(items[1], 0x1.000002p0f);  // the float after 1
   EXPECT_NE(static_cast<double>(items[1]), 1.0000000605359673500061035156);
 }
 

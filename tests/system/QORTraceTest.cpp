@@ -141,10 +141,15 @@ TEST_F(Trace, FlagWrittenThroughThePointerTakesEffect) {
 }
 
 TEST_F(Trace, DestroyedChannelsLeaveTheRegistry) {
+  const int before = QORTrace::GetLiveCount();
   auto channel = Make("X");
+  auto other = Make("Y");
+  EXPECT_EQ(QORTrace::GetLiveCount(), before + 2);
   channel.reset();
-  QORTrace::Enable("all", 2);  // must not reach the freed channel (ASan)
-  QORTrace::ResetEnable();
+  EXPECT_EQ(QORTrace::GetLiveCount(), before + 1);
+  // Enable walks the live channels only: the one left is reached.
+  QORTrace::Enable("all", 2);
+  EXPECT_EQ(*other->GetActivationFlag(), 2);
 }
 
 // Without a redirection a channel writes to its own destination.

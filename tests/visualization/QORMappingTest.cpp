@@ -67,13 +67,13 @@ TEST(QORRmaMappingOperator, SettingsReadBack) {
   }  // the operator kept its own copy
 
   EXPECT_EQ(op.GetTranslationS(f), 1);
-  EXPECT_EQ(f, static_cast<float>(0.1));
+  EXPECT_EQ(f, 0.1f);
   EXPECT_EQ(op.GetTranslationT(f), 1);
   EXPECT_EQ(f, -2.5f);
   EXPECT_EQ(op.GetRotation(f), 1);
   EXPECT_EQ(f, 0.0f);
   EXPECT_EQ(op.GetScaleS(f), 1);
-  EXPECT_EQ(f, static_cast<float>(1.0 / 3.0));
+  EXPECT_EQ(f, 0.333333343f);
   EXPECT_EQ(op.GetScaleT(f), 1);
   EXPECT_EQ(f, 1e-40f);
   EXPECT_EQ(op.GetFlipS(flip), 1);
