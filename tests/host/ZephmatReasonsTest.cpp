@@ -499,3 +499,63 @@ TEST_F(ZephmatReasons, SampleFailureSaysWhyEverywhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// show: colour for a terminal, none when piped or when NO_COLOR is set;
+// keys choose the materials shown.
+TEST_F(ZephmatReasons, ShowPaintsOnlyATerminal) {
+  const std::string escape = "\033[";
+  {
+    qortest::ScopedEnv colour("NO_COLOR", nullptr);
+    qortest::ScopedEnv term("TERM", "xterm");
+    const HostRun terminal = zephmattest::ZephmatOnTerminal({"show", QOR_SAMPLE_ARCHIVE});
+    EXPECT_EQ(terminal.exitCode, 0);
+    EXPECT_NE(terminal.out.find(escape), std::string::npos);
+    EXPECT_NE(terminal.out.find("no material reference 99"), std::string::npos);
+
+    const HostRun piped = Zephmat({"show", QOR_SAMPLE_ARCHIVE});
+    EXPECT_EQ(piped.out.find(escape), std::string::npos);
+  }
+  const HostRun asked = zephmattest::ZephmatOnTerminal({"show", QOR_SAMPLE_ARCHIVE});  // NO_COLOR=1 here
+  EXPECT_EQ(asked.exitCode, 0);
+  EXPECT_EQ(asked.out.find(escape), std::string::npos);
+  EXPECT_NE(asked.out.find("basic material, key 1"), std::string::npos);
+}
+
+TEST_F(ZephmatReasons, ShowWhatEachMaterialHolds) {
+  const HostRun run = Zephmat({"show", QOR_SAMPLE_ARCHIVE});
+  ASSERT_EQ(run.exitCode, 0);
+  for (const char* expected :
+       {"basic material, key 1", "textured material, key 2", "mapped material, key 3", "shader material, key 4",
+        "diffuse colour      0.75 0.75 0.8  #bfbfcc", "texture function    blend", "wrapping            u repeat, v clamp",
+        "mapping operator    planar, translation 0.25 0.5, rotation 45, scale 2 2, flip 1 0",
+        "glow.glsl", "intensity         float 2.5", "tint              color 1 0.5 0.2 1",
+        "time              float (shader default)", "32x32 RGB", "elements that gave no material"})
+    EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+}
+
+TEST_F(ZephmatReasons, ShowKeysChooseTheMaterials) {
+  const HostRun run = Zephmat({"show", QOR_SAMPLE_ARCHIVE, "2", "7"});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("textured material, key 2"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("basic material"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("no material of key 7"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZephmatReasons, MissingDefaultEnvironmentMapIsAWarning) {
+  qortest::TempDir empty;
+  qortest::ScopedEnv resources("QOR_RESOURCE_DIR", empty.path().c_str());
+  const HostRun run = Zephmat({GoodArchive(dir.path())});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.err.find("zephmat: warning: the default environment map VELMO_EnvironmentMap_Default_256x256 is not "
+                         "in the resource folder " + empty.path()),
+            std::string::npos)
+      << run.err;
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include "ZephmatRun.h"
 
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +101,32 @@ HostRun Zephmat(const std::vector<std::string>& arguments) {
   close(out[0]);
   close(err[0]);
   if (spawned != 0) return run;
+  int status = 0;
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
+HostRun ZephmatOnTerminal(const std::vector<std::string>& arguments) {
+  HostRun run;
+  std::vector<std::string> words{ZEPHMAT_FILE};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) return run;
+  if (child == 0) {
+    execv(ZEPHMAT_FILE, argv.data());
+    _exit(127);
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the child has closed its side
+    run.out.append(buffer, static_cast<size_t>(n));
+  }
+  close(terminal);
   int status = 0;
   if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   return run;

@@ -19,6 +19,10 @@ struct HostRun {
 // Runs the zephmat under test with the arguments (each passed as it is).
 HostRun Zephmat(const std::vector<std::string>& arguments);
 
+// Runs zephmat with its standard output on a pseudo-terminal (as a person
+// at a terminal sees it); out holds what the terminal received.
+HostRun ZephmatOnTerminal(const std::vector<std::string>& arguments);
+
 // Keeps a report's text for the next ValidateKeptReports.
 void KeepReport(const std::string& text);
 // Validates every kept report against docs/zephmat-report.schema.json with

@@ -13,6 +13,7 @@
 
 #include "QORDiagnostics.h"
 #include "QORPixelImage.h"
+#include "QORRmaImportVocabulary.h"
 #include "QORSystemServices.h"
 #include "QORUnicodeString.h"
 
@@ -97,8 +98,13 @@ bool CheckExtractionFolder(const std::string& what, const std::string& path, boo
   return true;
 }
 
-std::vector<std::string> CheckSettings(const std::string& folder, bool explicitFolder) {
+namespace {
+
+// The settings file's warnings; namesImage tells whether it names an
+// environment image that the library will use instead of the default one.
+std::vector<std::string> CheckSettingsFile(const std::string& folder, bool explicitFolder, bool& namesImage) {
   std::vector<std::string> warnings;
+  namesImage = false;
   if (folder.empty()) return warnings;
   struct stat info {};
   const bool found = stat(folder.c_str(), &info) == 0;
@@ -155,6 +161,7 @@ std::vector<std::string> CheckSettings(const std::string& folder, bool explicitF
       warnings.push_back(file + ": EnvImageType " + type + " is neither 0 nor 1; EnvImagePath is ignored");
   }
   if (hasPath && !path.empty() && (typeValue == 0 || typeValue == 1)) {
+    namesImage = true;
     std::string image = path;
     if (typeValue == 1) {
       QORUnicodeString* real = nullptr;
@@ -179,6 +186,22 @@ std::vector<std::string> CheckSettings(const std::string& folder, bool explicitF
       warnings.push_back(file + ": EnvImagePath " + image + " cannot be read as an image (" + cause +
                          "); materials reflect no environment");
     }
+  }
+  return warnings;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckSettings(const std::string& folder, bool explicitFolder) {
+  bool namesImage = false;
+  std::vector<std::string> warnings = CheckSettingsFile(folder, explicitFolder, namesImage);
+  if (!namesImage) {
+    // The built-in environment map, found by bare name in the resource
+    // folder.
+    const char* name = QORRmaVocabulary::DefaultEnvironmentImage;
+    if (QORPixelImage::ResolveImageName(QORString(name)).IsEmpty())
+      warnings.push_back(std::string("the default environment map ") + name + " is not in the resource folder " +
+                         QORPixelImage::GetResourceDirectory().str() + "; materials reflect no environment");
   }
   return warnings;
 }
