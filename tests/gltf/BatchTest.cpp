@@ -37,12 +37,16 @@ protected:
   std::vector<std::string> archives;
   std::map<std::string, int> expectedExit;  // what zephmat alone answers for each
 
+  // The name of archive i; 5's has a blank and a quote, which must reach
+  // zephmat as they are.
+  static std::string Name(int i) { return i == 5 ? "archive 5 'odd'.zeph" : "archive" + std::to_string(i) + ".zeph"; }
+
   // Archive 7 and 23 are damaged (not a zip, a zip cut short), 31 is missing.
   void SetUp() override {
     std::filesystem::create_directories(dir.file("in"));
     std::ofstream list(dir.file("list.txt"));
     for (int i = 1; i <= ArchiveCount; ++i) {
-      const std::string path = dir.file("in/archive" + std::to_string(i) + ".zeph");
+      const std::string path = dir.file("in/" + Name(i));
       if (i == 7) {
         qortest::WriteFile(path, std::string("not a zip archive at all"));
       } else if (i == 23) {
@@ -53,14 +57,15 @@ protected:
         qortest::WriteZip(path, zephtest::BasicArchive("[" + std::to_string(shade) + ",0.2,0.3]", i % 3 == 0));
       }
       // Relative names are read from the list's folder.
-      list << "in/archive" << i << ".zeph\n";
+      list << "in/" << Name(i) << "\n";
       archives.push_back(path);
     }
-    for (int i : {1, 3, 7, 23, 31}) {
+    for (int i : {1, 3, 5, 7, 23, 31}) {
       const std::string& path = archives[i - 1];
       expectedExit[path] = zephtest::Zephmat({path, "--json", dir.file("direct.json")}).exitCode;
     }
     ASSERT_EQ(expectedExit[archives[0]], 0);
+    ASSERT_EQ(expectedExit[archives[4]], 0);
     ASSERT_NE(expectedExit[archives[6]], 0);
     ASSERT_NE(expectedExit[archives[22]], 0);
     ASSERT_NE(expectedExit[archives[30]], 0);

@@ -200,6 +200,15 @@ TEST_F(ExportSampleTest, SampleArchive) {
   EXPECT_TRUE(qortest::FileExists(dir.file("sample-glow.glsl")));
 }
 
+TEST(ZephmatHelp, ListsExportPreviewAndBatch) {
+  const zephtest::Run run = zephtest::Zephmat({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* command : {"zephmat export ARCHIVE --gltf", "zephmat preview ARCHIVE --out", "zephmat batch LIST|DIR"})
+    EXPECT_NE(run.out.find(command), std::string::npos) << command << "\n" << run.out;
+  for (const char* command : {"export", "preview", "batch"})
+    EXPECT_EQ(zephtest::Zephmat({command, "--help"}).exitCode, 0) << command;
+}
+
 struct RefusedCase {
   std::string name;
   std::vector<std::string> arguments;  // {ARCHIVE} and {DIR} are replaced

@@ -224,8 +224,10 @@ bool ExportGltf(const json& report, const std::string& out, std::vector<std::str
         // A wrapping never set keeps glTF's default sampler (repeat).
         if (texture->wrapping.is_object() && !texture->wrapping.empty()) {
           tinygltf::Sampler sampler;
-          if (texture->wrapping.contains("u")) sampler.wrapS = WrapMode(texture->wrapping["u"].get<int>());
-          if (texture->wrapping.contains("v")) sampler.wrapT = WrapMode(texture->wrapping["v"].get<int>());
+          if (texture->wrapping.value("u", json()).is_number_integer())
+            sampler.wrapS = WrapMode(texture->wrapping["u"].get<int>());
+          if (texture->wrapping.value("v", json()).is_number_integer())
+            sampler.wrapT = WrapMode(texture->wrapping["v"].get<int>());
           model.samplers.push_back(sampler);
           gltfTexture.sampler = static_cast<int>(model.samplers.size()) - 1;
         }
