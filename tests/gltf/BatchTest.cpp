@@ -112,7 +112,13 @@ protected:
       const bool bad = i + 1 == 7 || i + 1 == 23 || i + 1 == 31;
       EXPECT_EQ(line["exit_code"] != 0, bad);
       EXPECT_TRUE(line["time"].is_number());
-      if (bad) continue;
+      if (bad) {
+        // zephmat's own message, naming the archive.
+        ASSERT_TRUE(line["message"].is_string());
+        EXPECT_NE(line["message"].get<std::string>().find(archives[i]), std::string::npos) << line["message"];
+        continue;
+      }
+      EXPECT_FALSE(line.contains("message"));
       const bool shared = (i + 1) % 3 == 0;
       EXPECT_EQ(line["elements"], shared ? 2 : 1);
       EXPECT_EQ(line["materials"], 1);

@@ -144,6 +144,14 @@ bool IsFailure(const json& result) {
   }
 }
 
+// The first line of a job's standard error: zephmat's own message.
+std::string FirstLine(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
 }  // namespace
 
 int RunBatch(const ZephmatBatchOptions& options) {
@@ -161,10 +169,12 @@ int RunBatch(const ZephmatBatchOptions& options) {
   }
   std::error_code ec;
   const fs::path out = fs::absolute(options.out);
-  fs::create_directories(out / "reports", ec);
-  if (!fs::is_directory(out / "reports", ec)) {
-    std::cerr << "zephmat: cannot make the folder " << (out / "reports").string() << "\n";
-    return 1;
+  for (const char* folder : {"reports", "logs"}) {
+    fs::create_directories(out / folder, ec);
+    if (!fs::is_directory(out / folder, ec)) {
+      std::cerr << "zephmat: cannot make the folder " << (out / folder).string() << "\n";
+      return 1;
+    }
   }
   const fs::path listFile = out / "archives.txt";
   const fs::path jobLog = out / "joblog.tsv";
@@ -187,6 +197,8 @@ int RunBatch(const ZephmatBatchOptions& options) {
     // The bar draws on a terminal; written to a file or a pipe it is noise.
     if (!options.noBar && isatty(STDERR_FILENO)) arguments.push_back("--bar");
     if (!options.sshLoginFile.empty()) arguments.insert(arguments.end(), {"--sshloginfile", options.sshLoginFile});
+    // --results: each job's standard output and error in logs/N and logs/N.err.
+    arguments.insert(arguments.end(), {"--results", (out / "logs" / "{#}").string()});
     arguments.insert(arguments.end(), {"--arg-file", listFile.string(), "-q", ZephmatExecutable(), "--json",
                                        (out / "reports" / "{#}.json").string(), "--", "{}"});
     const int code = RunParallel(arguments, error);
@@ -212,6 +224,10 @@ int RunBatch(const ZephmatBatchOptions& options) {
       line["exit_code"] = job->second.exitCode;
       line["time"] = job->second.runtime;
       ++byExitCode[job->second.exitCode];
+      if (job->second.exitCode != 0) {
+        const std::string message = FirstLine(out / "logs" / (std::to_string(seq) + ".err"));
+        if (!message.empty()) line["message"] = message;
+      }
       job->second.exitCode == 0 ? ++imported : ++failed;
       const fs::path reportFile = out / "reports" / (std::to_string(seq) + ".json");
       std::ifstream in(reportFile);
