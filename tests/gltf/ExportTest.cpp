@@ -65,7 +65,7 @@ void ExpectMaterial(const tinygltf::Model& model, const tinygltf::Material& mate
   EXPECT_EQ(material.alphaMode, coefficients.value("transparency", 0.0) > 0 ? "BLEND" : "OPAQUE");
   const double reflectivity = coefficients.value("reflectivity", 0.0);
   EXPECT_DOUBLE_EQ(pbr.metallicFactor, reflectivity >= 0.5 ? reflectivity : 0.0);
-  if (coefficients.contains("specular_exponent"))
+  if (coefficients.value("specular_exponent", json()).is_number())
     EXPECT_NEAR(pbr.roughnessFactor, Expected::Roughness(coefficients["specular_exponent"].get<double>()), 1e-9);
   else
     EXPECT_EQ(pbr.roughnessFactor, 1.0);  // glTF's default: nothing written

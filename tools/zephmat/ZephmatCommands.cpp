@@ -47,6 +47,8 @@ int Export(int argc, char** argv) {
   app.add_option("--gltf", out, "the glTF file to write: OUT.gltf (files beside it) or OUT.glb (one file)")
       ->type_name("OUT")
       ->required();
+  app.footer("Example: zephmat export build/default/examples/sample.zeph --gltf sample.glb\n"
+             "The conversion is described in docs/gltf.md.");
   if (int code = Parse(app, argc, argv); code >= 0) return code;
 
   ZephmatArchiveReport report;
@@ -67,6 +69,8 @@ int Preview(int argc, char** argv) {
   app.add_option("--out", out, "the folder to write index.html and its files into (made when missing)")
       ->type_name("DIR")
       ->required();
+  app.footer("Example: zephmat preview build/default/examples/sample.zeph --out sample-preview\n"
+             "then open sample-preview/index.html in a browser (no server needed).");
   if (int code = Parse(app, argc, argv); code >= 0) return code;
 
   ZephmatArchiveReport report;
@@ -94,7 +98,10 @@ int Batch(int argc, char** argv) {
   app.add_option("--sshloginfile", options.sshLoginFile,
                  "run on the machines that FILE lists (GNU parallel's --sshloginfile; \":\" is this machine)")
       ->type_name("FILE");
-  app.add_flag("--no-bar", options.noBar, "leave out the progress bar");
+  app.add_flag("--no-bar", options.noBar, "leave out the progress bar (shown only on a terminal anyway)");
+  app.footer("Writes DIR/summary.jsonl (one line per archive), DIR/joblog.tsv, DIR/reports/N.json, DIR/logs/.\n"
+             "Exit status: 0 every archive imported, 1 one failed or did not run, 2 bad usage.\n"
+             "Example: zephmat batch build/default/examples --out batch-out --jobs 4");
   if (int code = Parse(app, argc, argv); code >= 0) return code;
   return RunBatch(options);
 }
