@@ -187,6 +187,18 @@ int RunBatch(const ZephmatBatchOptions& options) {
     }
   }
 
+  // GNU parallel's --resume takes a job as done when the job log or the
+  // results folder shows it. A job cut off by an interruption has results
+  // files but no log line: drop them, so that it runs again.
+  if (options.resume) {
+    const auto logged = ReadJobLog(jobLog);
+    for (size_t seq = 1; seq <= archives.size(); ++seq) {
+      if (logged.count(static_cast<int>(seq))) continue;
+      const std::string base = (out / "logs" / std::to_string(seq)).string();
+      for (const char* suffix : {"", ".err", ".seq"}) fs::remove(base + suffix, ec);
+    }
+  }
+
   if (!archives.empty()) {
     // -q: parallel quotes the command's words itself, so no name reaches a
     // shell unquoted. {#} is the archive's line in the list, which --resume
