@@ -29,9 +29,9 @@ int ParseZephmatOptions(int argc, char** argv, ZephmatOptions& options) {
                "or extraction folder that cannot be written, the plug-in not found), 2 bad usage,\n"
                "3 with --strict when some element gave no material.",
                "zephmat"};
-  app.footer(ZephmatCommandsHelp());
   app.set_version_flag("--version", std::string("zephmat ") + ZEPHMAT_VERSION);
   app.footer(
+      std::string(ZephmatCommandsHelp()) + "\n\n" +
       "Environment: QORTemp (the extraction folder; a private one when unset), QOR_PLUGIN_PATH (folders\n"
       "searched for the plug-in first), QOR_SETTINGS_DIR (the settings folder), QOR_RESOURCE_DIR (the\n"
       "resource folder), QOR_SHADER_MODE (1: external shaders available), QOR_TRACE (trace channels),\n"
