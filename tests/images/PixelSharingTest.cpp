@@ -75,6 +75,8 @@ struct FileChange {
   const char* name;
   Bytes (*replacement)();
 };
+// Test names show the case, not its bytes.
+void PrintTo(const FileChange& c, std::ostream* out) { *out << c.name; }
 
 class ChangedFile : public PixelSharing, public ::testing::WithParamInterface<FileChange> {};
 
@@ -166,6 +168,8 @@ struct Fill {
   unsigned char first;
   unsigned char second;
 };
+// Test names show the case, not its bytes.
+void PrintTo(const Fill& c, std::ostream* out) { *out << c.name; }
 
 class MaterialsWithFilledImages : public ::testing::TestWithParam<Fill> {};
 
