@@ -1,0 +1,118 @@
+// Starting corpora for the fuzz targets, made from the sample archive:
+//   make_fuzz_corpus SAMPLE.zeph OUT_DIR
+// writes OUT_DIR/archive (the sample, each material domain alone with what
+// it needs, a stored copy, a connection), OUT_DIR/xml (every XML entry),
+// OUT_DIR/mat (each domain behind a reference entry that names it "D.zeph",
+// as fuzz_material_import holds it) and OUT_DIR/img (the sample's images
+// and tiny images of every format and channel count).
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ZipEntries.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+void Write(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool IsXml(const std::string& name) { return EndsWith(name, ".zeph") || EndsWith(name, ".xml"); }
+
+void AppendImage(void* context, void* data, int size) {
+  auto* bytes = static_cast<Bytes*>(context);
+  bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+void WriteTinyImages(const fs::path& folder) {
+  for (int channels = 1; channels <= 4; ++channels) {
+    Bytes pixels(2 * 2 * static_cast<size_t>(channels));
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
+    const std::string stem = "tiny" + std::to_string(channels);
+    Bytes png, bmp, tga, jpg;
+    stbi_write_png_to_func(AppendImage, &png, 2, 2, channels, pixels.data(), 2 * channels);
+    stbi_write_bmp_to_func(AppendImage, &bmp, 2, 2, channels, pixels.data());
+    stbi_write_tga_to_func(AppendImage, &tga, 2, 2, channels, pixels.data());
+    stbi_write_jpg_to_func(AppendImage, &jpg, 2, 2, channels, pixels.data(), 90);
+    Write(folder / (stem + ".png"), png);
+    Write(folder / (stem + ".bmp"), bmp);
+    Write(folder / (stem + ".tga"), tga);
+    Write(folder / (stem + ".jpg"), jpg);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: make_fuzz_corpus SAMPLE.zeph OUT_DIR\n";
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  const Bytes sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<qorfuzz::ZipEntry> entries;
+  if (sample.empty() || !qorfuzz::UnpackZip(sample.data(), sample.size(), 1 << 24, entries)) {
+    std::cerr << "make_fuzz_corpus: cannot read " << argv[1] << "\n";
+    return 1;
+  }
+  const fs::path out = argv[2];
+  for (const char* kind : {"archive", "xml", "mat", "img"}) fs::create_directories(out / kind);
+
+  Write(out / "archive" / "sample.zeph", sample);
+  std::vector<qorfuzz::ZipEntry> stored = entries;
+  for (auto& entry : stored) entry.stored = true;
+  Write(out / "archive" / "sample-stored.zeph", qorfuzz::PackZip(stored));
+
+  const std::string product = "<Product>"
+                              "<Face><MaterialId id=\"urn:zeph:QORMaterialRef.zeph#1\"/></Face>"
+                              "<Face><QORMatConnection><PLMRelation><C_Role>QORMaterialToReferenceLink</C_Role>"
+                              "<Ids><id>urn:zeph:QORMaterialRef.zeph#1</id></Ids></PLMRelation>"
+                              "<PLMRelation><C_Role>QORMaterialDressByLink</C_Role><Ids><id>1</id></Ids></PLMRelation>"
+                              "<V_Matrix_1>1</V_Matrix_1><V_Matrix_5>1</V_Matrix_5><V_Matrix_9>1</V_Matrix_9>"
+                              "<V_Matrix_10>2</V_Matrix_10></QORMatConnection></Face>"
+                              "</Product>";
+  for (const auto& entry : entries) {
+    if (IsXml(entry.name)) {
+      Write(out / "xml" / entry.name, entry.bytes);
+    } else if (!EndsWith(entry.name, ".glsl")) {
+      Write(out / "img" / entry.name, entry.bytes);
+    }
+    if (entry.name.rfind("Domain_", 0) != 0) continue;
+
+    // Reference 1 names this domain alone.
+    const std::string reference = "<Refs><QORMaterialRef><QORMatReference id=\"1\"/><MaterialDomain associatedFile=\"urn:zeph:" +
+                                  entry.name + "\"/></QORMaterialRef></Refs>";
+    std::vector<qorfuzz::ZipEntry> alone = {{"QORMaterialRef.zeph", Text(reference), false},
+                                            {"Product.xml", Text(product), false}};
+    for (const auto& other : entries)
+      if (other.name == entry.name || !IsXml(other.name)) alone.push_back(other);
+    for (const auto& other : entries)
+      if (other.name == "QORRepImage.zeph") alone.push_back(other);
+    Write(out / "archive" / ("alone-" + entry.name), qorfuzz::PackZip(alone));
+
+    Bytes material = Text("<Refs><QORMaterialRef><QORMatReference id=\"1\"/>"
+                          "<MaterialDomain associatedFile=\"urn:zeph:D.zeph\"/></QORMaterialRef></Refs>");
+    material.push_back(0);
+    material.insert(material.end(), entry.bytes.begin(), entry.bytes.end());
+    Write(out / "mat" / entry.name, material);
+  }
+  WriteTinyImages(out / "img");
+  return 0;
+}
