@@ -32,9 +32,21 @@ float NarrowToFloat(double value) {
 // text without its first and last character.
 QORUnicodeString Inner(const QORUnicodeString& text) { return text.SubString(1, text.GetLengthInChar() - 2); }
 
-// The characters after position.
-QORUnicodeString After(const QORUnicodeString& text, int position) {
-  return text.SubString(position + 1, text.GetLengthInChar() - position - 1);
+// Calls item with each comma-separated piece of body, in order, the piece
+// after the last comma included. The walk keeps its place instead of cutting
+// the rest off after every item, so a list costs time in proportion to its
+// length.
+template <class Item>
+void ForEachItem(const QORUnicodeString& body, Item&& item) {
+  const QORUnicodeString comma(kComma);
+  const int length = body.GetLengthInChar();
+  int start = 0;
+  for (int position = body.SearchSubString(comma, start); position >= 0;
+       position = body.SearchSubString(comma, start)) {
+    item(body.SubString(start, position - start));
+    start = position + 1;
+  }
+  item(body.SubString(start, length - start));
 }
 
 }  // namespace
@@ -42,31 +54,19 @@ QORUnicodeString After(const QORUnicodeString& text, int position) {
 HRESULT QORRmaImportServices::DecodeStringList(QORUnicodeString text, int flag, QORListValQORUnicodeString& items) {
   if (text.GetLengthInChar() == 0) return E_FAIL;
 
-  const QORUnicodeString comma(kComma);
-  QORUnicodeString body = Inner(text);
-  for (int position = body.SearchSubString(comma); position >= 0; position = body.SearchSubString(comma)) {
-    QORUnicodeString item = body.SubString(0, position);
-    items.Append(flag == 0 ? Inner(item) : item);
-    body = After(body, position);
-  }
-  items.Append(flag == 0 ? Inner(body) : body);
+  ForEachItem(Inner(text), [&](const QORUnicodeString& item) { items.Append(flag == 0 ? Inner(item) : item); });
   return S_OK;
 }
 
 HRESULT QORRmaImportServices::DecodeValueList(QORUnicodeString text, QORRawCollfloat& items) {
   if (text.GetLengthInChar() == 0) return E_FAIL;
 
-  const QORUnicodeString comma(kComma);
-  QORUnicodeString body = Inner(text);
   // Set once: an item that does not convert repeats the value before it.
   double number = 0.0;
-  for (int position = body.SearchSubString(comma); position >= 0; position = body.SearchSubString(comma)) {
-    body.SubString(0, position).ConvertToNum(&number, "%le");
+  ForEachItem(Inner(text), [&](const QORUnicodeString& item) {
+    item.ConvertToNum(&number, "%le");
     items.Append(NarrowToFloat(number));
-    body = After(body, position);
-  }
-  body.ConvertToNum(&number, "%le");
-  items.Append(NarrowToFloat(number));
+  });
   return S_OK;
 }
 

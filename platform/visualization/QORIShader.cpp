@@ -153,14 +153,16 @@ QORIShader* QORIShader::FromSource(const std::string& fileName, const std::strin
   }
 
   if (shader->_parameters.empty()) return nullptr;
+  shader->_indexByName.reserve(shader->_parameters.size());
+  for (size_t i = 0; i < shader->_parameters.size(); ++i)
+    shader->_indexByName.emplace(shader->_parameters[i].name, static_cast<int>(i));  // keeps the first
   return shader.release();
 }
 
 int QORIShader::FindParameter(const char* name) const {
   if (!name) return -1;
-  for (size_t i = 0; i < _parameters.size(); ++i)
-    if (_parameters[i].name == name) return static_cast<int>(i);
-  return -1;
+  const auto found = _indexByName.find(name);
+  return found == _indexByName.end() ? -1 : found->second;
 }
 
 const QORIShader::Parameter* QORIShader::GetParameter(int index) const {

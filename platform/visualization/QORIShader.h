@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "QORPlatformExport.h"
@@ -27,7 +28,8 @@ public:
   static QORIShader* FromSource(const std::string& fileName, const std::string& source);
 
   int GetParameterCount() const { return static_cast<int>(_parameters.size()); }
-  // Index of the parameter of that name, or -1.
+  // Index of the first parameter of that name, or -1; through an index of
+  // the names, so that a shader with many parameters costs no scan per name.
   int FindParameter(const char* name) const;
   // Parameter i (0-based), or null outside.
   const Parameter* GetParameter(int index) const;
@@ -42,6 +44,7 @@ public:
 private:
   std::string _fileName;
   std::vector<Parameter> _parameters;
+  std::unordered_map<std::string, int> _indexByName;  // first occurrence of each name
 };
 
 // 1 when external shaders can be built. $QOR_SHADER_MODE (an integer)
