@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds both presets
-# and runs every test of each. Exits non-zero on the first failure.
-# QOR_JOBS sets how many compile and test jobs run at once (default 8).
+# and runs every test of each, then fuzzes each fuzz target for a few
+# seconds on its corpus (sanitizer build). Exits non-zero on the first
+# failure. QOR_JOBS sets how many compile and test jobs run at once
+# (default 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${QOR_JOBS:-8}
@@ -15,4 +17,8 @@ for preset in default asan; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" --parallel "$jobs"
   ctest --preset "$preset" --parallel "$jobs"
+done
+echo "== fuzz =="
+for target in fuzz_archive fuzz_xml_entry fuzz_material_import fuzz_image; do
+  bash scripts/fuzz.sh "$target" "${QOR_FUZZ_SECONDS:-5}"
 done
