@@ -31,7 +31,7 @@ case "$target" in
 esac
 
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target "$target" fuzz_corpus >/dev/null
+cmake --build --preset "$preset" --parallel "${QOR_JOBS:-8}" --target "$target" fuzz_corpus >/dev/null
 
 build=build/$preset
 work=$build/corpus-work/$kind
