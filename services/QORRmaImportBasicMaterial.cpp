@@ -5,6 +5,7 @@
 #include <string>
 
 #include "QORGraphicMaterial.h"
+#include "QORRefPtr.h"
 #include "QORRmaImportBuilderSupport.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportVocabulary.h"
@@ -12,7 +13,6 @@
 #include "QORTexturePixelImage.h"
 
 using QORRmaBuilderSupport::FillAlpha;
-using QORRmaBuilderSupport::HeldImage;
 using QORRmaBuilderSupport::ToFloat;
 using QORRmaBuilderSupport::TruncatedLowByte;
 
@@ -82,16 +82,15 @@ HRESULT QORRmaImportServices::BuildBasicMaterial(double ambientCoef, double* amb
   material->SetCoefficient(QORTransparencyCoefficient, ToFloat(transparency));
   material->SetCoefficient(QORReflectivityCoefficient, ToFloat(reflectivity));
 
-  HeldImage held(GetDefaultEnvironmentImage(reflectionImageLink));
-  if (!held.get()) return S_OK;
+  QORReferencePtr<QORTexturePixelImage> held(GetDefaultEnvironmentImage(reflectionImageLink));
+  if (!held) return S_OK;
 
   // The fill below is this material's reflectivity: an image that other
   // materials show keeps its pixels, and this material reflects a copy.
-  if (IsShared(*held.get())) {
-    auto* copy = new QORTexturePixelImage(static_cast<const QORPixelImage&>(*held.get()));
-    copy->AddReference();
+  if (IsShared(*held)) {
     // The last SubReference frees the image; nothing may touch it after.
-    held.Reset(copy);
+    held = QORReferencePtr<QORTexturePixelImage>::Share(
+        new QORTexturePixelImage(static_cast<const QORPixelImage&>(*held)));
   }
 
   QORTexturePixelImage* image = held.get();

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "QORPixelImage.h"
-#include "QORTexturePixelImage.h"
 
 namespace QORRmaBuilderSupport {
 
@@ -55,28 +54,5 @@ inline void FillAlpha(QORPixelImage& image, unsigned char fill) {
   end = std::min<int64_t>(end, image.GetByteCount());
   for (int64_t position = kAlphaOffset; position < end; position += bytesPerPixel) pixels[position] = fill;
 }
-
-// One texture image reference that a builder holds: given back when the
-// scope ends (out of memory included) unless it was handed on. Giving it
-// back with SubReference frees an image that nothing else holds.
-class HeldImage {
-public:
-  explicit HeldImage(QORTexturePixelImage* image) : _image(image) {}
-  ~HeldImage() {
-    if (_image) _image->SubReference();
-  }
-  HeldImage(const HeldImage&) = delete;
-  HeldImage& operator=(const HeldImage&) = delete;
-  QORTexturePixelImage* get() const { return _image; }
-  // Holds another image instead, giving back the one held.
-  void Reset(QORTexturePixelImage* image) {
-    QORTexturePixelImage* previous = _image;
-    _image = image;
-    if (previous) previous->SubReference();
-  }
-
-private:
-  QORTexturePixelImage* _image;
-};
 
 }  // namespace QORRmaBuilderSupport

@@ -1,7 +1,10 @@
 // Choice of the image that a basic material reflects: the feature's own
 // reflection image, else the one the user's settings name, else the
 // platform's built-in environment map.
+#include <memory>
+
 #include "QORPixelImage.h"
+#include "QORRefPtr.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportVocabulary.h"
 #include "QORSettingRepository.h"
@@ -20,7 +23,7 @@ QORTexturePixelImage* QORRmaImportServices::GetDefaultEnvironmentImage(const QOR
   if (reflectionImageLink.GetLengthInChar() > 0) {
     QORTexturePixelImage* linked = nullptr;
     TranslateZephImageFromURN(reflectionImageLink, linked);
-    return linked;
+    return linked;  // with the reference the translation gave it
   }
 
   QORString name(QORRmaVocabulary::DefaultEnvironmentImage);
@@ -40,12 +43,11 @@ QORTexturePixelImage* QORRmaImportServices::GetDefaultEnvironmentImage(const QOR
         name = path.ConvertToChar();
         fromSettings = true;
       } else if (type == kEnvImageResolved) {
-        QORUnicodeString* realPath = nullptr;
-        QORGetRealPath(path, realPath, 0);
-        if (realPath) {
-          name = realPath->ConvertToChar();
-          delete realPath;
-        }
+        QORUnicodeString* resolved = nullptr;
+        QORGetRealPath(path, resolved, 0);
+        // The platform hands the resolved path over to the caller.
+        const std::unique_ptr<QORUnicodeString> realPath(resolved);
+        if (realPath) name = realPath->ConvertToChar();
         fromSettings = true;
       }
     }
@@ -57,19 +59,12 @@ QORTexturePixelImage* QORRmaImportServices::GetDefaultEnvironmentImage(const QOR
   // images, so every material shows the same object.
   if (fromSettings) return QORTexturePixelImage::GetImage(name, QORReadOnly);
 
-  QORPixelImage* pixels = QORPixelImage::CreateFromFile(name, QORReadOnly, 0);
-  if (!pixels) pixels = ReadJPEGPixelImage(name.CastToCharPtr(), QORReadOnly);
-  if (!pixels) pixels = ReadBMPPixelImage(name.CastToCharPtr(), QORReadOnly);
+  // The readers hand out an image with one reference, for this call.
+  QORRefPtr<QORPixelImage> pixels(QORPixelImage::CreateFromFile(name, QORReadOnly, 0));
+  if (!pixels) pixels.reset(ReadJPEGPixelImage(name.CastToCharPtr(), QORReadOnly));
+  if (!pixels) pixels.reset(ReadBMPPixelImage(name.CastToCharPtr(), QORReadOnly));
   if (!pixels) return nullptr;
 
-  QORTexturePixelImage* image = nullptr;
-  try {
-    image = new QORTexturePixelImage(*pixels);
-  } catch (...) {
-    pixels->Release();
-    throw;
-  }
-  image->AddReference();
-  pixels->Release();
-  return image;
+  // The caller receives the texture copy with one reference.
+  return QORReferencePtr<QORTexturePixelImage>::Share(new QORTexturePixelImage(*pixels)).release();
 }

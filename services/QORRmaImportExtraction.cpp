@@ -9,11 +9,13 @@
 // over from an earlier import.
 #include <new>
 #include <string>
+#include <utility>
 
 #include <memory>
 
 #include "QORIZephImportManager.h"
 #include "QORLightXmlElementItf.h"
+#include "QORRefPtr.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportTrace.h"
 #include "QORRmaImportVocabulary.h"
@@ -157,14 +159,6 @@ Extraction Extract(QORIZephImportManager& manager, const QORLightXmlElementItf& 
   return outcome;
 }
 
-// Gives back a texture image reference that this call no longer hands
-// out. SubReference alone: when it gives back the last reference it frees
-// the image, so a Destroy after it would reach a freed object, and while
-// others still hold the image Destroy would do nothing anyway.
-void GiveBack(QORTexturePixelImage* image) {
-  if (image) image->SubReference();
-}
-
 }  // namespace
 
 HRESULT QORRmaImportServices::TranslateZephFileFromURN(const QORUnicodeString& urn, QORUnicodeString& path) {
@@ -195,41 +189,39 @@ HRESULT QORRmaImportServices::TranslateZephImageFromURN(const QORUnicodeString& 
     return E_FAIL;
   }
 
-  // The image this call handed out so far, whose reference it owns until it
-  // returns; a later match replaces it.
-  QORTexturePixelImage* obtained = nullptr;
-  try {
-    ForEachRepresentationImage(*_importManager, id, [&](const QORLightXmlElementItf& element) {
-      Extraction outcome = Extract(*_importManager, element, TempFolder());
-      if (!outcome.written) return;
+  // The image found so far, whose reference this call holds until it hands
+  // it out; a later match replaces it. A reference given back goes with
+  // SubReference alone: when it is the last it frees the image, so a
+  // Destroy after it would reach a freed object, and while others still
+  // hold the image Destroy would do nothing anyway.
+  QORReferencePtr<QORTexturePixelImage> obtained;
+  ForEachRepresentationImage(*_importManager, id, [&](const QORLightXmlElementItf& element) {
+    Extraction outcome = Extract(*_importManager, element, TempFolder());
+    if (!outcome.written) return;
 
-      const QORString file = outcome.path.ConvertToChar();
-      QORTexturePixelImage* loaded = QORTexturePixelImage::GetImageFromList(file);
-      if (loaded) {
-        QORRmaImportTrace::Print("QORRmaImportServices::TranslateZephImageFromURN\n");
-        loaded->AddReference();
-      } else {
-        loaded = QORTexturePixelImage::GetImage(file, QORReadOnly);
-      }
-      // A file that does not read as an image leaves the earlier image in
-      // place.
-      if (!loaded) {
-        QORRmaWhy::Error("image-not-decodable", [&] {
-          return "extracted file " + QORRmaWhy::Quote(outcome.path) + " does not load as an image";
-        });
-        return;
-      }
-      GiveBack(obtained);
-      obtained = loaded;
-      image = loaded;
-    });
-  } catch (...) {
-    // Out of memory: nothing is handed out.
-    if (obtained && image == obtained) image = nullptr;
-    GiveBack(obtained);
-    throw;
-  }
-  return obtained ? S_OK : E_FAIL;
+    const QORString file = outcome.path.ConvertToChar();
+    QORReferencePtr<QORTexturePixelImage> loaded;
+    if (QORTexturePixelImage* listed = QORTexturePixelImage::GetImageFromList(file)) {
+      QORRmaImportTrace::Print("QORRmaImportServices::TranslateZephImageFromURN\n");
+      loaded = QORReferencePtr<QORTexturePixelImage>::Share(listed);
+    } else {
+      loaded.reset(QORTexturePixelImage::GetImage(file, QORReadOnly));
+    }
+    // A file that does not read as an image leaves the earlier image in
+    // place.
+    if (!loaded) {
+      QORRmaWhy::Error("image-not-decodable", [&] {
+        return "extracted file " + QORRmaWhy::Quote(outcome.path) + " does not load as an image";
+      });
+      return;
+    }
+    obtained = std::move(loaded);
+  });
+  // Out of memory ends the walk by an exception, and the holder gives the
+  // reference back: nothing is handed out.
+  if (!obtained) return E_FAIL;
+  image = obtained.release();
+  return S_OK;
 }
 
 HRESULT QORRmaImportServices::ProjectShaderImageFiles(const QORListValQORUnicodeString& urns,

@@ -8,6 +8,7 @@
 #include "QORLightXmlElementItf.h"
 #include "QORMathTransformation.h"
 #include "QORPixelImage.h"
+#include "QORRefPtr.h"
 #include "QORRmaImportBuilderSupport.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportVocabulary.h"
@@ -78,28 +79,30 @@ HRESULT QORRmaImportServices::BuildTexturedMaterial(double ambientCoef, double* 
     return S_OK;
   }
 
-  QORTexturePixelImage* image = nullptr;
-  const HRESULT loaded = TranslateZephImageFromURN(textureImageURN, image);
+  QORReferencePtr<QORTexturePixelImage> image;
+  const HRESULT loaded = TranslateZephImageFromURN(textureImageURN, image.out());
   if (FAILED(loaded) || !image) {
     QORRmaWhy::Error("texture-not-loaded", [&] {
       return "texture image " + QORRmaWhy::Quote(textureImageURN) + " could not be loaded";
     });
-    if (image) image->SubReference();
+    image.reset();
     material->Destroy();
     material = nullptr;
     return E_FAIL;
   }
 
   // Replaces the environment image that the basic build may have set.
-  material->SetTextureImage(image);
+  material->SetTextureImage(image.get());
   material->SetTextureWrapping(QORComposanteU, WrappingOf(wrappingModeU));
   material->SetTextureWrapping(QORComposanteV, WrappingOf(wrappingModeV));
   material->SetMappingFunction(QORTextureProjection);
   material->SetTextureFunction(TextureFunctionOf(textureFunction));
 
-  // The material's own reference keeps the image.
-  image->SubReference();
-  image->Destroy();
+  // The builder's reference goes back; the material's own keeps the image,
+  // which Destroy therefore leaves alone.
+  QORTexturePixelImage* shown = image.get();
+  image.reset();
+  shown->Destroy();
   return S_OK;
 }
 
