@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "QORDeleteListElements.h"
 #include "QORGraphicMaterial.h"
 #include "QORLightXmlElementItf.h"
 #include "QORPixelImage.h"
@@ -36,8 +37,7 @@ std::vector<QORZephArchive::Entry> MaterialArchive() {
 }
 
 void Discard(list<QORGraphicMaterial>& materials, list<unsigned int>& multiplicities) {
-  for (int i = 0; i < multiplicities.Size(); ++i) delete multiplicities[i];
-  multiplicities.Discard();
+  QORDeleteListElements(multiplicities);
   materials.Discard();
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "QORDeleteListElements.h"
 #include "QORGraphicMaterial.h"
 #include "QORMetaClass.h"
 #include "QORRmaImportBoundary.h"
@@ -48,8 +49,7 @@ HRESULT XMLMeshMaterialUnStream::UnStreamMaterial(const QORLightXmlElementItf& e
 
   // The materials stay as the cache holds them; only the multiplicity
   // values are ours to free.
-  for (int i = 0; i < multiplicities.Size(); ++i) delete multiplicities[i];
-  multiplicities.Discard();
+  QORDeleteListElements(multiplicities);
   materials.Discard();
   return result;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "QORDeleteListElements.h"
 #include "QORLightXmlElementItf.h"
 #include "QORRmaImportServices.h"
 #include "QORZephArchive.h"
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     list<QORGraphicMaterial> materials;
     list<unsigned int> multiplicities;
     services.UnStreamMaterial(*face, materials, multiplicities);
-    for (int i = 0; i < multiplicities.Size(); ++i) delete multiplicities[i];
+    QORDeleteListElements(multiplicities);
   }
   QORRmaImportServices::OnIdleCB(nullptr, 2, nullptr);
   manager->Release();

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "QORDeleteListElements.h"
 #include "QORGraphicMaterial.h"
 #include "QORLightXmlElementItf.h"
 #include "QORMathTransformation.h"
@@ -199,8 +200,7 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
   for (int i = 0; i < materialCount; ++i) {
     if (QORGraphicMaterial* material = materials[i]) material->Destroy();
   }
-  for (int i = 0; i < multiplicityCount; ++i) delete multiplicities[i];
-  multiplicities.Discard();
+  QORDeleteListElements(multiplicities);
   materials.Discard();
   return E_FAIL;
 }

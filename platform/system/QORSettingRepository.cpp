@@ -4,6 +4,7 @@
 // or became unreadable simply has no keys.
 #include "QORSettingRepository.h"
 
+#include "QORTrimBlanks.h"
 #include "detail/QORRegularFile.h"
 
 #include <fcntl.h>
@@ -34,13 +35,6 @@ std::map<std::string, std::unique_ptr<QORSettingRepository>>& Repositories() {
   return *repositories;
 }
 
-std::string Trim(const std::string& text) {
-  const char* blanks = " \t\r\n\v\f";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  const size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
 
 const char* NonEmptyEnv(const char* name) {
   const char* value = std::getenv(name);
@@ -109,14 +103,14 @@ struct QORSettingRepository::State {
     while (begin < contents.size()) {
       size_t end = contents.find('\n', begin);
       if (end == std::string::npos) end = contents.size();
-      const std::string line = Trim(contents.substr(begin, end - begin));
+      const std::string line = QORTrimBlanks(contents.substr(begin, end - begin));
       begin = end + 1;
       if (line.empty() || line[0] == '#' || line[0] == ';') continue;
       const size_t equal = line.find('=');
       if (equal == std::string::npos) continue;
-      const std::string key = Trim(line.substr(0, equal));
+      const std::string key = QORTrimBlanks(line.substr(0, equal));
       if (key.empty()) continue;
-      values[key] = Trim(line.substr(equal + 1));
+      values[key] = QORTrimBlanks(line.substr(equal + 1));
     }
   }
 

@@ -2,6 +2,7 @@
 // is made and by QORTrace::Enable at any time; every live channel is kept in
 // a process-wide registry so that Enable reaches channels made earlier.
 #include "QORTrace.h"
+#include "QORTrimBlanks.h"
 
 #include <unistd.h>
 
@@ -34,13 +35,6 @@ Registry& TheRegistry() {
   return *registry;
 }
 
-std::string Trim(const std::string& text) {
-  const char* blanks = " \t\r\n";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  const size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
 
 // A level text: one to nine decimal digits (so it always fits an int);
 // false when it is not such a number.
@@ -64,14 +58,14 @@ int LevelFromEnvironment(const std::string& name) {
   while (begin <= setting.size()) {
     size_t end = setting.find(',', begin);
     if (end == std::string::npos) end = setting.size();
-    const std::string entry = Trim(setting.substr(begin, end - begin));
+    const std::string entry = QORTrimBlanks(setting.substr(begin, end - begin));
     begin = end + 1;
     if (entry.empty()) continue;
     const size_t colon = entry.find(':');
-    const std::string entryName = Trim(entry.substr(0, colon));
+    const std::string entryName = QORTrimBlanks(entry.substr(0, colon));
     int entryLevel = kDefaultLevel;
     if (colon != std::string::npos) {
-      const std::string levelText = Trim(entry.substr(colon + 1));
+      const std::string levelText = QORTrimBlanks(entry.substr(colon + 1));
       if (!levelText.empty() && !ParseLevel(levelText, entryLevel)) continue;
     }
     if (entryName == "all" || entryName == name) level = entryLevel;

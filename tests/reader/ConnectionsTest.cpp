@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "QORDeleteListElements.h"
 #include "QORMathTransformation.h"
 #include "QORRmaMappingOperator.h"
 #include "QORTestTrace.h"
@@ -50,8 +51,7 @@ protected:
   }
   // The multiplicity values belong to whoever holds the list.
   void FreeLists() {
-    for (int i = 0; i < multiplicities.Size(); ++i) delete multiplicities[i];
-    multiplicities.Discard();
+    QORDeleteListElements(multiplicities);
     materials.Discard();
   }
   HRESULT Read(const std::string& elementChildren) {

@@ -15,6 +15,7 @@
 #include "QORPixelImage.h"
 #include "QORRmaImportVocabulary.h"
 #include "QORSystemServices.h"
+#include "QORTrimBlanks.h"
 #include "QORUnicodeString.h"
 
 namespace fs = std::filesystem;
@@ -23,12 +24,6 @@ namespace {
 
 std::string SystemText(int error) { return QORErrnoText(error); }
 
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
 
 // A writable folder: it exists, is a folder, and we may create files in it.
 bool WritableFolder(const std::string& folder, std::string& reason) {
@@ -130,15 +125,15 @@ std::vector<std::string> CheckSettingsFile(const std::string& folder, bool expli
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    const std::string text = Trim(line);
+    const std::string text = QORTrimBlanks(line);
     if (text.empty() || text[0] == '#' || text[0] == ';') continue;
     const size_t equals = text.find('=');
     if (equals == std::string::npos) {
       warnings.push_back(file + ":" + std::to_string(number) + ": not \"key = value\"; the line is ignored");
       continue;
     }
-    const std::string key = Trim(text.substr(0, equals));
-    const std::string value = Trim(text.substr(equals + 1));
+    const std::string key = QORTrimBlanks(text.substr(0, equals));
+    const std::string value = QORTrimBlanks(text.substr(equals + 1));
     if (key == "EnvImagePath") {
       path = value;
       hasPath = true;
