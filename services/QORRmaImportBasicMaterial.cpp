@@ -10,10 +10,10 @@
 #include "QORRmaImportServices.h"
 #include "QORRmaImportVocabulary.h"
 #include "QORRmaImportWhy.h"
+#include "QORRmaToFloat.h"
 #include "QORTexturePixelImage.h"
 
 using QORRmaBuilderSupport::FillAlpha;
-using QORRmaBuilderSupport::ToFloat;
 using QORRmaBuilderSupport::TruncatedLowByte;
 
 namespace {
@@ -68,19 +68,19 @@ HRESULT QORRmaImportServices::BuildBasicMaterial(double ambientCoef, double* amb
     material->SetMaterialPropertiesActivation(1);
   }
 
-  material->SetCoefficient(QORAmbientCoefficient, ToFloat(ambientCoef));
-  material->SetColor(QORAmbientColor, ToFloat(ambientColor[0]), ToFloat(ambientColor[1]), ToFloat(ambientColor[2]));
-  material->SetCoefficient(QORDiffuseCoefficient, ToFloat(diffuseCoef));
-  material->SetColor(QORDiffuseColor, ToFloat(diffuseColor[0]), ToFloat(diffuseColor[1]), ToFloat(diffuseColor[2]));
+  material->SetCoefficient(QORAmbientCoefficient, QORRmaToFloat(ambientCoef));
+  material->SetColor(QORAmbientColor, QORRmaToFloat(ambientColor[0]), QORRmaToFloat(ambientColor[1]), QORRmaToFloat(ambientColor[2]));
+  material->SetCoefficient(QORDiffuseCoefficient, QORRmaToFloat(diffuseCoef));
+  material->SetColor(QORDiffuseColor, QORRmaToFloat(diffuseColor[0]), QORRmaToFloat(diffuseColor[1]), QORRmaToFloat(diffuseColor[2]));
   // Capped from above only; a not-a-number stays one.
   const double specular = specularCoef > 1.0 ? 1.0 : specularCoef;
-  material->SetCoefficient(QORSpecularCoefficient, ToFloat(specular));
-  material->SetColor(QORSpecularColor, ToFloat(specularColor[0]), ToFloat(specularColor[1]),
-                     ToFloat(specularColor[2]));
+  material->SetCoefficient(QORSpecularCoefficient, QORRmaToFloat(specular));
+  material->SetColor(QORSpecularColor, QORRmaToFloat(specularColor[0]), QORRmaToFloat(specularColor[1]),
+                     QORRmaToFloat(specularColor[2]));
   material->SetCoefficient(QORShininessCoefficient,
-                           ToFloat(1.0 - std::pow(specularExponent, 0.3333333333333333)));
-  material->SetCoefficient(QORTransparencyCoefficient, ToFloat(transparency));
-  material->SetCoefficient(QORReflectivityCoefficient, ToFloat(reflectivity));
+                           QORRmaToFloat(1.0 - std::pow(specularExponent, 0.3333333333333333)));
+  material->SetCoefficient(QORTransparencyCoefficient, QORRmaToFloat(transparency));
+  material->SetCoefficient(QORReflectivityCoefficient, QORRmaToFloat(reflectivity));
 
   QORReferencePtr<QORTexturePixelImage> held(GetDefaultEnvironmentImage(reflectionImageLink));
   if (!held) return S_OK;

@@ -2,29 +2,11 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "QORPixelImage.h"
 
 namespace QORRmaBuilderSupport {
-
-// Feature values are doubles; the visualization library takes floats. The
-// narrowing rounds to nearest. Values past the float range are resolved
-// explicitly (to the largest float or to an infinity, as IEEE rounding
-// would), so that no out-of-range conversion is ever executed.
-inline float ToFloat(double value) {
-  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
-  const double limit = static_cast<double>(std::numeric_limits<float>::max());
-  const double magnitude = std::fabs(value);
-  if (magnitude <= limit) return static_cast<float>(value);
-  // Halfway between the largest float and 2^128 ties to the even neighbour,
-  // which is the infinity.
-  const float result = magnitude < 0x1.ffffffp127 ? std::numeric_limits<float>::max()
-                                                  : std::numeric_limits<float>::infinity();
-  return value < 0.0 ? -result : result;
-}
 
 // The lowest 8 bits of value truncated toward zero to a 64-bit integer. A
 // value without a 64-bit truncation (not a number, an infinity, a magnitude

@@ -5,29 +5,14 @@
 // The enclosing characters are dropped whatever they are, and no blank is
 // trimmed. Short texts never make the string operations reach outside the
 // string: they clamp, so a missing item reads as empty.
-#include <cfloat>
-#include <cmath>
-
 #include "QORLightXmlElementItf.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportVocabulary.h"
+#include "QORRmaToFloat.h"
 
 namespace {
 
 const char* const kComma = ",";
-
-// Nearest single-precision value, as the hardware rounds, without relying on
-// a conversion whose result the language leaves undefined once the value
-// lies beyond the float range: such values become the largest float or an
-// infinity, whichever is nearer.
-float NarrowToFloat(double value) {
-  if (std::isnan(value) || std::fabs(value) <= static_cast<double>(FLT_MAX)) return static_cast<float>(value);
-  // Halfway between FLT_MAX and 2^128; from there on the nearest value is
-  // the infinity (a tie rounds to it, FLT_MAX having an odd significand).
-  const double halfway = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
-  const float limit = std::fabs(value) >= halfway ? HUGE_VALF : FLT_MAX;
-  return value < 0 ? -limit : limit;
-}
 
 // text without its first and last character.
 QORUnicodeString Inner(const QORUnicodeString& text) { return text.SubString(1, text.GetLengthInChar() - 2); }
@@ -65,7 +50,7 @@ HRESULT QORRmaImportServices::DecodeValueList(QORUnicodeString text, QORRawCollf
   double number = 0.0;
   ForEachItem(Inner(text), [&](const QORUnicodeString& item) {
     item.ConvertToNum(&number, "%le");
-    items.Append(NarrowToFloat(number));
+    items.Append(QORRmaToFloat(number));
   });
   return S_OK;
 }

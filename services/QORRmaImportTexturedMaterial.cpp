@@ -13,11 +13,11 @@
 #include "QORRmaImportServices.h"
 #include "QORRmaImportVocabulary.h"
 #include "QORRmaImportWhy.h"
+#include "QORRmaToFloat.h"
 #include "QORRmaMappingOperator.h"
 #include "QORTexturePixelImage.h"
 #include "QORZephLightServices.h"
 
-using QORRmaBuilderSupport::ToFloat;
 
 namespace {
 
@@ -142,11 +142,11 @@ HRESULT QORRmaImportServices::BuildTexturedMaterialWithMapping(
   if (mappingType >= QORMappingPlanar && mappingType <= QORMappingCubical)
     mappingOperator->SetType(static_cast<QORMappingType>(mappingType));
 
-  mappingOperator->SetTranslationS(ToFloat(translationU));
-  mappingOperator->SetTranslationT(ToFloat(translationV));
-  mappingOperator->SetRotation(ToFloat(rotation));
-  mappingOperator->SetScaleS(ToFloat(scaleU));
-  mappingOperator->SetScaleT(ToFloat(scaleV));
+  mappingOperator->SetTranslationS(QORRmaToFloat(translationU));
+  mappingOperator->SetTranslationT(QORRmaToFloat(translationV));
+  mappingOperator->SetRotation(QORRmaToFloat(rotation));
+  mappingOperator->SetScaleS(QORRmaToFloat(scaleU));
+  mappingOperator->SetScaleT(QORRmaToFloat(scaleV));
   mappingOperator->SetFlipS(FlipOf(flipU));
   mappingOperator->SetFlipT(FlipOf(flipV));
   mappingOperator->SetMatrix(*placement);
