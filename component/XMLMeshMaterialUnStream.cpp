@@ -72,6 +72,3 @@ QORMetaClass* XMLMeshMaterialUnStream::MetaObject() {
 
 QORMetaClass* XMLMeshMaterialUnStream::GetMetaObject() const { return MetaObject(); }
 
-const char* XMLMeshMaterialUnStream::IsA() const { return MetaObject()->GetClassName(); }
-
-int XMLMeshMaterialUnStream::IsAKindOf(const char* className) const { return MetaObject()->IsAKindOf(className); }

@@ -21,8 +21,6 @@ public:
   HRESULT StreamMaterial(void* platformArguments);
 
   QORMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
   static QORMetaClass* MetaObject();
 
 private:

@@ -42,8 +42,3 @@ QORMetaClass* XMLMeshMaterialUnStreamFactory::MetaObject() {
 
 QORMetaClass* XMLMeshMaterialUnStreamFactory::GetMetaObject() const { return MetaObject(); }
 
-const char* XMLMeshMaterialUnStreamFactory::IsA() const { return MetaObject()->GetClassName(); }
-
-int XMLMeshMaterialUnStreamFactory::IsAKindOf(const char* className) const {
-  return MetaObject()->IsAKindOf(className);
-}

@@ -15,8 +15,6 @@ public:
   HRESULT CreateInstance(QORBaseUnknown** object);
 
   QORMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
   static QORMetaClass* MetaObject();
 
 private:

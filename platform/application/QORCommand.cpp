@@ -17,10 +17,6 @@ QORCommand::~QORCommand() {
 
 QORMetaClass* QORCommand::GetMetaObject() const { return QORCommand::MetaObject(); }
 
-const char* QORCommand::IsA() const { return GetMetaObject()->GetClassName(); }
-
-int QORCommand::IsAKindOf(const char* className) const { return GetMetaObject()->IsAKindOf(className); }
-
 QORMetaClass* QORCommand::MetaObject() {
   static QORMetaClass* meta = fct_RetrieveMetaObject("QORCommand", QORClassKindBase, QORBaseUnknown::MetaObject(),
                                                      "QORCommand", "", static_cast<int>(sizeof(QORCommand)));

@@ -14,8 +14,6 @@ public:
   const QORString& GetName() const { return _name; }
 
   QORMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
   static QORMetaClass* MetaObject();
 
   // How many commands are alive in the process.

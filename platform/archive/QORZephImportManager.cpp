@@ -205,12 +205,6 @@ QORMetaClass* QORZephImportManagerImpl::MetaObject() {
 
 QORMetaClass* QORZephImportManagerImpl::GetMetaObject() const { return MetaObject(); }
 
-const char* QORZephImportManagerImpl::IsA() const { return MetaObject()->GetClassName(); }
-
-int QORZephImportManagerImpl::IsAKindOf(const char* className) const {
-  return className ? MetaObject()->IsAKindOf(className) : 0;
-}
-
 HRESULT QORZephSetEntrySizeLimit(QORIZephImportManager* manager, long long limit) {
   auto* impl = dynamic_cast<QORZephImportManagerImpl*>(manager);
   if (!impl) return E_INVALIDARG;

@@ -18,8 +18,3 @@ QORMetaClass* QOREventSubscriber::MetaObject() {
 
 QORMetaClass* QOREventSubscriber::GetMetaObject() const { return MetaObject(); }
 
-const char* QOREventSubscriber::IsA() const { return MetaObject()->GetClassName(); }
-
-int QOREventSubscriber::IsAKindOf(const char* className) const {
-  return className ? MetaObject()->IsAKindOf(className) : 0;
-}

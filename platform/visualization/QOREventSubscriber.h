@@ -10,7 +10,5 @@ public:
   ~QOREventSubscriber() override;
 
   QORMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
   static QORMetaClass* MetaObject();
 };

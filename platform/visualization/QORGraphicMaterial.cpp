@@ -266,8 +266,3 @@ QORMetaClass* QORGraphicMaterial::MetaObject() {
 
 QORMetaClass* QORGraphicMaterial::GetMetaObject() const { return MetaObject(); }
 
-const char* QORGraphicMaterial::IsA() const { return MetaObject()->GetClassName(); }
-
-int QORGraphicMaterial::IsAKindOf(const char* className) const {
-  return className ? MetaObject()->IsAKindOf(className) : 0;
-}

@@ -76,8 +76,6 @@ public:
   unsigned long Release() override;
 
   QORMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
   static QORMetaClass* MetaObject();
 
   // How many materials are alive in the process (for leak checks).

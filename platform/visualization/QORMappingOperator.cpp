@@ -16,8 +16,3 @@ QORMetaClass* QORMappingOperator::MetaObject() {
 
 QORMetaClass* QORMappingOperator::GetMetaObject() const { return MetaObject(); }
 
-const char* QORMappingOperator::IsA() const { return MetaObject()->GetClassName(); }
-
-int QORMappingOperator::IsAKindOf(const char* className) const {
-  return className ? MetaObject()->IsAKindOf(className) : 0;
-}

@@ -15,8 +15,6 @@ public:
   QORMappingType GetType() const { return _type; }
 
   QORMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
   static QORMetaClass* MetaObject();
 
 protected:

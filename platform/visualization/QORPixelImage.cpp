@@ -161,10 +161,6 @@ QORMetaClass* QORPixelImage::MetaObject() {
 
 QORMetaClass* QORPixelImage::GetMetaObject() const { return MetaObject(); }
 
-const char* QORPixelImage::IsA() const { return MetaObject()->GetClassName(); }
-
-int QORPixelImage::IsAKindOf(const char* className) const { return className ? MetaObject()->IsAKindOf(className) : 0; }
-
 QORPixelImage* QORPixelImageReaders::Adopt(QORDecodedPixels&& decoded, const char* sourcePath,
                                            QORReadOnlyState readOnly) {
   const int bytesPerPixel = QORBytesPerPixel(decoded.format);

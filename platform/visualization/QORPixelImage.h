@@ -58,8 +58,6 @@ public:
   QORReadOnlyState GetReadOnlyState() const { return _readOnly; }
 
   QORMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
   static QORMetaClass* MetaObject();
 
   // The platform's resource folder: $QOR_RESOURCE_DIR when set, else the

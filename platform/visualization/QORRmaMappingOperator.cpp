@@ -92,8 +92,3 @@ QORMetaClass* QORRmaMappingOperator::MetaObject() {
 
 QORMetaClass* QORRmaMappingOperator::GetMetaObject() const { return MetaObject(); }
 
-const char* QORRmaMappingOperator::IsA() const { return MetaObject()->GetClassName(); }
-
-int QORRmaMappingOperator::IsAKindOf(const char* className) const {
-  return className ? MetaObject()->IsAKindOf(className) : 0;
-}

@@ -30,8 +30,6 @@ public:
   int GetMatrix(QORMathTransformation& placement) const;
 
   QORMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
   static QORMetaClass* MetaObject();
 
 private:

@@ -138,8 +138,3 @@ QORMetaClass* QORTexturePixelImage::MetaObject() {
 
 QORMetaClass* QORTexturePixelImage::GetMetaObject() const { return MetaObject(); }
 
-const char* QORTexturePixelImage::IsA() const { return MetaObject()->GetClassName(); }
-
-int QORTexturePixelImage::IsAKindOf(const char* className) const {
-  return className ? MetaObject()->IsAKindOf(className) : 0;
-}

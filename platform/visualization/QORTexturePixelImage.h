@@ -45,8 +45,6 @@ public:
   const QORString& GetListedPath() const { return _listedPath; }
 
   QORMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
   static QORMetaClass* MetaObject();
 
 private:

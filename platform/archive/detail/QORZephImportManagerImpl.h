@@ -48,8 +48,6 @@ public:
   HRESULT GetTextureObject(const QORUnicodeString& name, QORBaseUnknown*& object) override;
 
   QORMetaClass* GetMetaObject() const override;
-  const char* IsA() const override;
-  int IsAKindOf(const char* className) const override;
   static QORMetaClass* MetaObject();
 
   // Lowers the entry size bound below MaxEntrySize (tests reach the bound
