@@ -28,10 +28,7 @@ bool ReadShaderFile(const std::string& path, std::string& text) {
 
 }  // namespace
 
-QORGraphicMaterial::QORGraphicMaterial() {
-  _refCount = 0;
-  ++g_aliveMaterials;
-}
+QORGraphicMaterial::QORGraphicMaterial() { ++g_aliveMaterials; }
 
 QORGraphicMaterial::~QORGraphicMaterial() {
   delete _shader;
@@ -223,37 +220,7 @@ int QORGraphicMaterial::getShaderFileName(QORString& fileName) const {
   return 1;
 }
 
-// Reference counting.
-
-void QORGraphicMaterial::AddReference() {
-  ++_references;
-  _refCount = static_cast<unsigned long>(_references);
-}
-
-void QORGraphicMaterial::SubReference() {
-  // Giving back a reference that was never taken is a caller's fault; the
-  // count must not go negative, nor the material be freed by it.
-  if (_references <= 0) return;
-  --_references;
-  _refCount = static_cast<unsigned long>(_references);
-  if (_references == 0) delete this;
-}
-
-void QORGraphicMaterial::Destroy() {
-  if (_references == 0) delete this;
-}
-
-unsigned long QORGraphicMaterial::AddRef() {
-  AddReference();
-  return static_cast<unsigned long>(_references);
-}
-
-unsigned long QORGraphicMaterial::Release() {
-  if (_references <= 0) return 0;
-  const int remaining = _references - 1;
-  SubReference();
-  return static_cast<unsigned long>(remaining);
-}
+template class QORReferenceCounted<QOREventSubscriber>;
 
 // Type information.
 

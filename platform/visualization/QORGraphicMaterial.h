@@ -1,11 +1,8 @@
 // A graphic material: colours, coefficients, texture and mapping settings,
 // and an optional external shader.
 //
-// Reference counting: a new material carries no reference. AddReference and
-// SubReference count references; the SubReference that gives back the last
-// one frees the material. Destroy frees a material that carries no
-// reference and leaves a referenced one alive. AddRef / Release work on the
-// same count.
+// Reference counting as QORReferenceCounted says: a new material carries no
+// reference; the SubReference that gives back the last one frees it.
 //
 // Every setting reads back: a getter returns 1 and fills its output when the
 // setting was made, and returns 0 (output untouched) when it never was.
@@ -13,13 +10,17 @@
 
 #include "QOREventSubscriber.h"
 #include "QORIShader.h"
+#include "QORReferenceCounted.h"
 #include "QORString.h"
 #include "QORVisualizationTypes.h"
 
 class QORTexturePixelImage;
 class QORMappingOperator;
 
-class QOR_PLATFORM_API QORGraphicMaterial : public QOREventSubscriber {
+// Instantiated once, in the platform library.
+extern template class QOR_PLATFORM_API QORReferenceCounted<QOREventSubscriber>;
+
+class QOR_PLATFORM_API QORGraphicMaterial : public QORReferenceCounted<QOREventSubscriber> {
 public:
   QORGraphicMaterial();
   ~QORGraphicMaterial() override;
@@ -67,14 +68,6 @@ public:
   int getShaderFileName(QORString& fileName) const;
   QORIShader* GetShader() const { return _shader; }
 
-  void AddReference();
-  void SubReference();
-  int GetReferenceNumber() const { return _references; }
-  void Destroy();
-
-  unsigned long AddRef() override;
-  unsigned long Release() override;
-
   QORMetaClass* GetMetaObject() const override;
   static QORMetaClass* MetaObject();
 
@@ -82,7 +75,6 @@ public:
   static int GetAliveCount();
 
 private:
-  int _references = 0;
   int _activation = 0;
   bool _activationSet = false;
   float _colors[3][3] = {};

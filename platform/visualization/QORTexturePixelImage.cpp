@@ -17,32 +17,29 @@
 namespace {
 // Texture images constructed and not yet destroyed, for hosts and tests that
 // check that an import gave every image back.
-int gAliveTextureImages = 0;
+int g_aliveTextureImages = 0;
 }  // namespace
 
-QORTexturePixelImage::QORTexturePixelImage(const QORPixelImage& source) : QORPixelImage(source) {
-  _refCount = 0;
-  ++gAliveTextureImages;
+QORTexturePixelImage::QORTexturePixelImage(const QORPixelImage& source) : QORReferenceCounted(source) {
+  ++g_aliveTextureImages;
 }
 
 QORTexturePixelImage::QORTexturePixelImage(const QORTexturePixelImage& source)
-    : QORPixelImage(static_cast<const QORPixelImage&>(source)) {
-  _refCount = 0;
-  ++gAliveTextureImages;
+    : QORReferenceCounted(static_cast<const QORPixelImage&>(source)) {
+  ++g_aliveTextureImages;
 }
 
 QORTexturePixelImage::QORTexturePixelImage(int width, int height, QORPixelImageFormat format)
-    : QORPixelImage(width, height, format) {
-  _refCount = 0;
-  ++gAliveTextureImages;
+    : QORReferenceCounted(width, height, format) {
+  ++g_aliveTextureImages;
 }
 
 QORTexturePixelImage::~QORTexturePixelImage() {
   QORTextureImageList::Remove(this);
-  --gAliveTextureImages;
+  --g_aliveTextureImages;
 }
 
-int QORTexturePixelImage::GetAliveCount() { return gAliveTextureImages; }
+int QORTexturePixelImage::GetAliveCount() { return g_aliveTextureImages; }
 
 QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORReadOnlyState readOnly) {
   if (path.IsEmpty()) return nullptr;
@@ -100,34 +97,7 @@ QORTexturePixelImage* QORTexturePixelImage::GetImageFromList(const QORString& pa
 
 int QORTexturePixelImage::GetLoadedImageCount() { return QORTextureImageList::Count(); }
 
-void QORTexturePixelImage::AddReference() {
-  ++_references;
-  _refCount = static_cast<unsigned long>(_references);
-}
-
-void QORTexturePixelImage::SubReference() {
-  // Without references there is nothing to give back, and nothing is freed.
-  if (_references <= 0) return;
-  --_references;
-  _refCount = static_cast<unsigned long>(_references);
-  if (_references == 0) delete this;
-}
-
-void QORTexturePixelImage::Destroy() {
-  if (_references == 0) delete this;
-}
-
-unsigned long QORTexturePixelImage::AddRef() {
-  AddReference();
-  return static_cast<unsigned long>(_references);
-}
-
-unsigned long QORTexturePixelImage::Release() {
-  if (_references <= 0) return 0;
-  const unsigned long remaining = static_cast<unsigned long>(_references - 1);
-  SubReference();
-  return remaining;
-}
+template class QORReferenceCounted<QORPixelImage>;
 
 QORMetaClass* QORTexturePixelImage::MetaObject() {
   static QORMetaClass* meta =

@@ -1,6 +1,6 @@
-// A pixel image that materials use as texture. Reference-counted with
-// AddReference / SubReference: a new texture image carries none; the last
-// SubReference frees it, and Destroy frees one that carries none.
+// A pixel image that materials use as texture. Reference-counted as
+// QORReferenceCounted says: a new texture image carries none; the last
+// SubReference frees it.
 //
 // The platform keeps a list of loaded texture images by path (GetImage).
 // The list holds no reference; an image leaves it when it is freed, and an
@@ -10,8 +10,12 @@
 #pragma once
 
 #include "QORPixelImage.h"
+#include "QORReferenceCounted.h"
 
-class QOR_PLATFORM_API QORTexturePixelImage : public QORPixelImage {
+// Instantiated once, in the platform library.
+extern template class QOR_PLATFORM_API QORReferenceCounted<QORPixelImage>;
+
+class QOR_PLATFORM_API QORTexturePixelImage : public QORReferenceCounted<QORPixelImage> {
 public:
   // A copy of source's pixels that no longer needs source.
   explicit QORTexturePixelImage(const QORPixelImage& source);
@@ -31,16 +35,6 @@ public:
   // Texture images constructed and not yet destroyed, listed or not.
   static int GetAliveCount();
 
-  void AddReference();
-  void SubReference();
-  int GetReferenceNumber() const { return _references; }
-  // Frees the image when it carries no reference; otherwise nothing.
-  void Destroy();
-
-  // Same count as AddReference / SubReference.
-  unsigned long AddRef() override;
-  unsigned long Release() override;
-
   // The path it is listed under; empty when it is not in the list.
   const QORString& GetListedPath() const { return _listedPath; }
 
@@ -48,7 +42,6 @@ public:
   static QORMetaClass* MetaObject();
 
 private:
-  int _references = 0;
   QORString _listedPath;
   friend class QORTextureImageList;
 };
