@@ -12,8 +12,9 @@ if(QOR_HELP2MAN)
     OUTPUT ${QOR_MAN_PAGE}
     COMMAND ${QOR_HELP2MAN} --no-info --section=1
             "--name=import the rendering materials of a Zeph archive and report what they hold"
+            --include=${PROJECT_SOURCE_DIR}/tools/zephmat/zephmat.h2m
             --output=${QOR_MAN_PAGE} $<TARGET_FILE:zephmat>
-    DEPENDS zephmat
+    DEPENDS zephmat ${PROJECT_SOURCE_DIR}/tools/zephmat/zephmat.h2m
     COMMENT "Making the zephmat man page"
     VERBATIM)
   add_custom_target(zephmat_man_page ALL DEPENDS ${QOR_MAN_PAGE})
@@ -38,4 +39,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 # package's own libraries are found in the staged tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
+# zephmat batch runs its jobs through GNU parallel.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS parallel)
 include(CPack)
