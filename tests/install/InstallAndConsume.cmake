@@ -27,9 +27,7 @@ foreach(file
     ${CMAKE_INSTALL_LIBDIR}/pkgconfig/QORRmaImport.pc
     ${CMAKE_INSTALL_INCLUDEDIR}/QORRmaImport/platform/objectmodel/QORBaseUnknown.h
     ${CMAKE_INSTALL_INCLUDEDIR}/QORRmaImport/platform/system/QORUnicodeString.h
-    ${CMAKE_INSTALL_DATADIR}/QORRmaImport/resources/VELMO_EnvironmentMap_Default_256x256.png
-    ${CMAKE_INSTALL_DATADIR}/QORRmaImport/preview/index.html
-    ${CMAKE_INSTALL_DATADIR}/QORRmaImport/preview/preview.js)
+    ${CMAKE_INSTALL_DATADIR}/QORRmaImport/resources/VELMO_EnvironmentMap_Default_256x256.png)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -84,13 +82,16 @@ if(SAMPLE_ARCHIVE)
   if(NOT own)
     message(FATAL_ERROR "the installed zephmat took its environment map from ${environment}, not from ${prefix}")
   endif()
-  # The preview page's files are found from where zephmat lies too.
-  run(env -i ${prefix}/bin/zephmat preview ${SAMPLE_ARCHIVE} --out ${WORK_DIR}/preview)
-  foreach(file index.html preview.js scene.js scene.glb)
-    if(NOT EXISTS ${WORK_DIR}/preview/${file})
-      message(FATAL_ERROR "the installed zephmat preview wrote no ${file}")
-    endif()
-  endforeach()
+  # The preview page's files are installed and found from where zephmat
+  # lies too.
+  if(WITH_PREVIEW)
+    run(env -i ${prefix}/bin/zephmat preview ${SAMPLE_ARCHIVE} --out ${WORK_DIR}/preview)
+    foreach(file index.html preview.js scene.js scene.glb)
+      if(NOT EXISTS ${WORK_DIR}/preview/${file})
+        message(FATAL_ERROR "the installed zephmat preview wrote no ${file}")
+      endif()
+    endforeach()
+  endif()
 
   # The example host, built against the installed tree with its CMake
   # package, imports the sample with no environment variable set.
