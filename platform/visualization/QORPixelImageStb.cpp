@@ -4,10 +4,12 @@
 // truncated file would come out as an image with a black tail. Before stb
 // sees the data, each format's header is read here and the file is checked
 // to hold every pixel it announces.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "detail/QORPixelImageDecoders.h"
 
@@ -131,6 +133,8 @@ bool DecodeWithStb(const unsigned char* bytes, size_t size, long long width, lon
   const int length = static_cast<int>(size);
   int infoWidth = 0, infoHeight = 0, infoChannels = 0;
   if (!stbi_info_from_memory(bytes, length, &infoWidth, &infoHeight, &infoChannels)) return false;
+  // A top-down bitmap's height is negative here (and positive once loaded).
+  if (infoHeight < 0 && infoHeight > -(1 << 30)) infoHeight = -infoHeight;
   if (infoWidth != width || infoHeight != height) return false;
   if (!QORPixelBoundsAllow(infoWidth, infoHeight, infoChannels)) return false;
 
@@ -164,8 +168,19 @@ bool DecodeWithStb(const unsigned char* bytes, size_t size, long long width, lon
 
 bool QORDecodeBMP(const unsigned char* bytes, size_t size, QORDecodedPixels& out) {
   long long width = 0, height = 0;
-  if (!bytes || QORSniffImageKind(bytes, size) != QORImageKind::BMP || !CheckBMP(bytes, size, width, height))
-    return false;
+  if (!bytes || QORSniffImageKind(bytes, size) != QORImageKind::BMP) return false;
+  std::vector<unsigned char> rewritten;
+  switch (QORRewriteBMPForStb(bytes, size, rewritten)) {
+    case QORBMPRewrite::Refused:
+      return false;
+    case QORBMPRewrite::Rewritten:
+      bytes = rewritten.data();
+      size = rewritten.size();
+      break;
+    case QORBMPRewrite::AsIs:
+      break;
+  }
+  if (!CheckBMP(bytes, size, width, height)) return false;
   return DecodeWithStb(bytes, size, width, height, out);
 }
 

@@ -39,6 +39,12 @@ bool QORPixelBoundsAllow(long long width, long long height, int bytesPerPixel);
 bool QORDecodePNG(const unsigned char* bytes, size_t size, QORDecodedPixels& out);
 bool QORDecodeJPEG(const unsigned char* bytes, size_t size, QORDecodedPixels& out);
 bool QORDecodeBMP(const unsigned char* bytes, size_t size, QORDecodedPixels& out);
+
+// Run-length bitmaps, and 16- to 32-bit bitmaps with a palette before their
+// pixels, rewritten into out as layouts stb_image reads (Rewritten); AsIs
+// for every other file, Refused when the file cannot be rewritten.
+enum class QORBMPRewrite { AsIs, Rewritten, Refused };
+QORBMPRewrite QORRewriteBMPForStb(const unsigned char* bytes, size_t size, std::vector<unsigned char>& out);
 bool QORDecodeTGA(const unsigned char* bytes, size_t size, QORDecodedPixels& out);
 
 // The image that bytes read from sourcePath hold, decoded by the kind their

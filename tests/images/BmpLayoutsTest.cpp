@@ -1,0 +1,172 @@
+// Bitmaps in the layouts of the standard BMP suite's good files that the
+// image library alone does not read: run-length encoded 8- and 4-bit,
+// top-down, and 16- or 24-bit with a palette present. The tests write each
+// file byte by byte and check every decoded pixel; damaged run-length
+// bitmaps stay refused.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QORPixelImage.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using RGB = std::vector<std::vector<uint8_t>>;  // rows top first, three bytes a pixel
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v);
+  Put16(b, v >> 16);
+}
+
+struct Bitmap {
+  int32_t width;
+  int32_t height;  // negative: rows stored top-down
+  uint16_t bitsPerPixel;
+  uint32_t compression;
+  Bytes palette;  // blue, green, red, reserved per entry
+  Bytes masks;    // after the 40-byte header, for bit fields
+  Bytes pixels;   // as stored
+};
+
+Bytes Write(const Bitmap& bitmap) {
+  const uint32_t offset = 14 + 40 + static_cast<uint32_t>(bitmap.masks.size() + bitmap.palette.size());
+  Bytes b = {'B', 'M'};
+  Put32(b, offset + static_cast<uint32_t>(bitmap.pixels.size()));
+  Put32(b, 0);
+  Put32(b, offset);
+  Put32(b, 40);
+  Put32(b, static_cast<uint32_t>(bitmap.width));
+  Put32(b, static_cast<uint32_t>(bitmap.height));
+  Put16(b, 1);
+  Put16(b, bitmap.bitsPerPixel);
+  Put32(b, bitmap.compression);
+  Put32(b, static_cast<uint32_t>(bitmap.pixels.size()));
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, static_cast<uint32_t>(bitmap.palette.size() / 4));
+  Put32(b, 0);
+  b.insert(b.end(), bitmap.masks.begin(), bitmap.masks.end());
+  b.insert(b.end(), bitmap.palette.begin(), bitmap.palette.end());
+  b.insert(b.end(), bitmap.pixels.begin(), bitmap.pixels.end());
+  return b;
+}
+
+// Entry i is (i * 16, 255 - i * 16, i * 4) as red, green, blue.
+Bytes Palette(int entries) {
+  Bytes palette;
+  for (int i = 0; i < entries; ++i) {
+    palette.push_back(static_cast<uint8_t>(i * 4));
+    palette.push_back(static_cast<uint8_t>(255 - i * 16));
+    palette.push_back(static_cast<uint8_t>(i * 16));
+    palette.push_back(0);
+  }
+  return palette;
+}
+
+std::vector<uint8_t> Entry(int i) {
+  return {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 16), static_cast<uint8_t>(i * 4)};
+}
+
+RGB Rows(const std::vector<std::vector<int>>& indices) {
+  RGB rows;
+  for (const auto& row : indices) {
+    std::vector<uint8_t> bytes;
+    for (int i : row) {
+      const auto e = Entry(i);
+      bytes.insert(bytes.end(), e.begin(), e.end());
+    }
+    rows.push_back(bytes);
+  }
+  return rows;
+}
+
+struct GoodCase {
+  const char* name;
+  Bitmap bitmap;
+  RGB expected;
+};
+
+std::vector<GoodCase> GoodCases() {
+  return {
+      // Bottom row: two of 1, two of 2; top row: literal 0 1 2, one of 3.
+      {"Rle8",
+       {4, 2, 8, 1, Palette(4), {}, {2, 1, 2, 2, 0, 0, 0, 3, 0, 1, 2, 0, 1, 3, 0, 1}},
+       Rows({{0, 1, 2, 3}, {1, 1, 2, 2}})},
+      // Bottom row: a delta of two, then three alternating 3 4; top row:
+      // literal 1 2 3 4 5 (three bytes, padded to four).
+      {"Rle4",
+       {5, 2, 4, 2, Palette(16), {}, {0, 2, 2, 0, 3, 0x34, 0, 0, 0, 5, 0x12, 0x34, 0x50, 0, 0, 1}},
+       Rows({{1, 2, 3, 4, 5}, {0, 0, 3, 4, 3}})},
+      // Rows stored top first: (1,2,3) (4,5,6) over (7,8,9) (10,11,12).
+      {"TopDown24",
+       {2, -2, 24, 0, {}, {}, {3, 2, 1, 6, 5, 4, 0, 0, 9, 8, 7, 12, 11, 10, 0, 0}},
+       {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}},
+      {"TopDown8", {2, -2, 8, 0, Palette(4), {}, {1, 2, 0, 0, 3, 0, 0, 0}}, Rows({{1, 2}, {3, 0}})},
+      // 5-6-5 bit fields: full red, full green; a palette of two entries
+      // before the pixels means nothing.
+      {"Rgb16BitFields565WithPalette",
+       {2, 1, 16, 3, Palette(2), {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}, {0x00, 0xF8, 0xE0, 0x07}},
+       {{255, 0, 0, 0, 255, 0}}},
+      {"Rgb24WithPalette", {1, 1, 24, 0, Palette(3), {}, {30, 20, 10, 0}}, {{10, 20, 30}}},
+  };
+}
+
+class GoodBitmap : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodBitmap, LoadsWithTheRightPixels) {
+  const GoodCase& c = GetParam();
+  const Bytes file = Write(c.bitmap);
+  QORPixelImage* image = QORDecodePixelImage(file.data(), static_cast<long long>(file.size()));
+  ASSERT_NE(image, nullptr);
+  int width = 0, height = 0;
+  image->GetSize(width, height);
+  EXPECT_EQ(width, static_cast<int>(c.expected[0].size() / 3));
+  EXPECT_EQ(height, static_cast<int>(c.expected.size()));
+  ASSERT_EQ(image->GetFormat(), QORPixelFormatRGB);
+  const uint8_t* pixels = image->GetPixels();
+  ASSERT_NE(pixels, nullptr);
+  RGB rows;
+  for (int y = 0; y < height; ++y) rows.emplace_back(pixels + y * width * 3, pixels + (y + 1) * width * 3);
+  EXPECT_EQ(rows, c.expected);
+  image->Release();
+}
+
+std::string GoodName(const ::testing::TestParamInfo<GoodCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(BmpSuiteLayouts, GoodBitmap, ::testing::ValuesIn(GoodCases()), GoodName);
+
+struct BadCase {
+  const char* name;
+  Bitmap bitmap;
+};
+
+std::vector<BadCase> BadCases() {
+  return {
+      {"RleStoredTopDown", {2, -1, 8, 1, Palette(2), {}, {2, 1, 0, 1}}},
+      {"RleRunPastTheRow", {2, 1, 8, 1, Palette(2), {}, {3, 1, 0, 1}}},
+      {"RleLiteralPastTheRow", {2, 1, 8, 1, Palette(4), {}, {0, 3, 1, 2, 3, 0, 0, 1}}},
+      {"RleDeltaOutsideTheBitmap", {2, 1, 8, 1, Palette(2), {}, {0, 2, 0, 5, 0, 1}}},
+      {"RleWithoutItsEnd", {2, 1, 8, 1, Palette(2), {}, {2, 1}}},
+      {"RleLiteralCutShort", {4, 1, 8, 1, Palette(4), {}, {0, 4, 1, 2}}},
+  };
+}
+
+class BadBitmap : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadBitmap, IsRefused) {
+  const Bytes file = Write(GetParam().bitmap);
+  EXPECT_EQ(QORDecodePixelImage(file.data(), static_cast<long long>(file.size())), nullptr);
+}
+
+std::string BadName(const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(DamagedRunLength, BadBitmap, ::testing::ValuesIn(BadCases()), BadName);
+
+}  // namespace
