@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,9 @@ std::vector<GoodCase> GoodCases() {
   };
 }
 
+// Shown by name where GoogleTest prints a case.
+void PrintTo(const GoodCase& c, std::ostream* out) { *out << c.name; }
+
 class GoodBitmap : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodBitmap, LoadsWithTheRightPixels) {
@@ -157,6 +161,8 @@ std::vector<BadCase> BadCases() {
       {"RleLiteralCutShort", {4, 1, 8, 1, Palette(4), {}, {0, 4, 1, 2}}},
   };
 }
+
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
 
 class BadBitmap : public ::testing::TestWithParam<BadCase> {};
 
