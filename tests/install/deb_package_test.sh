@@ -30,7 +30,18 @@ if dpkg-query -W -f='${Status}' qorrmaimport 2>/dev/null | grep -q "install ok i
   exit 77
 fi
 trap 'dpkg --purge qorrmaimport >/dev/null 2>&1 || true' EXIT
-dpkg -i "$deb"
+# dpkg refuses at once while apt or dpkg runs elsewhere on the machine:
+# wait for it a while rather than fail.
+for try in $(seq 1 30); do
+  if dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
+    break
+  fi
+  if ! grep -q "lock" "$work/dpkg.log" || [ "$try" -eq 30 ]; then
+    cat "$work/dpkg.log"
+    exit 1
+  fi
+  sleep 2
+done
 
 env -i /usr/bin/zephmat "$sample" --json "$work/report.json"
 /usr/bin/python3 - "$work/report.json" <<'PY'
