@@ -15,63 +15,64 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Decodes UTF-8 so that any byte sequence yields a string: each maximal
-// invalid subpart (bad lead byte, truncated sequence, overlong form,
-// surrogate, value beyond U+10FFFF) becomes one U+FFFD.
+// Decodes the code point at bytes[i] and moves i past it, so that any
+// byte sequence yields a string: each maximal invalid subpart (bad lead
+// byte, truncated sequence, overlong form, surrogate, value beyond
+// U+10FFFF) becomes one U+FFFD.
+char32_t DecodeNext(const unsigned char* bytes, size_t size, size_t& i) {
+  const unsigned char lead = bytes[i];
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  int trailing = 0;
+  char32_t value = 0;
+  // The allowed range of the second byte rules out overlongs, surrogates
+  // and values past U+10FFFF before the rest is looked at.
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    trailing = 1;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    trailing = 2;
+    value = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    trailing = 3;
+    value = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    ++i;
+    return kReplacement;
+  }
+  size_t j = i + 1;
+  bool valid = true;
+  for (int k = 0; k < trailing; ++k, ++j) {
+    if (j >= size) {
+      valid = false;
+      break;
+    }
+    const unsigned char byte = bytes[j];
+    const bool inRange = k == 0 ? (byte >= low && byte <= high) : IsContinuation(byte);
+    if (!inRange) {
+      valid = false;
+      break;
+    }
+    value = (value << 6) | (byte & 0x3F);
+  }
+  i = j;
+  return valid ? value : kReplacement;
+}
+
 std::u32string Decode(const char* text, size_t size) {
   std::u32string out;
   if (!text || size == 0) return out;
   out.reserve(size);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   size_t i = 0;
-  while (i < size) {
-    const unsigned char lead = bytes[i];
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    int trailing = 0;
-    char32_t value = 0;
-    // The allowed range of the second byte rules out overlongs, surrogates
-    // and values past U+10FFFF before the rest is looked at.
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      trailing = 1;
-      value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      trailing = 2;
-      value = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      trailing = 3;
-      value = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool valid = true;
-    for (int k = 0; k < trailing; ++k, ++j) {
-      if (j >= size) {
-        valid = false;
-        break;
-      }
-      const unsigned char byte = bytes[j];
-      const bool inRange = k == 0 ? (byte >= low && byte <= high) : IsContinuation(byte);
-      if (!inRange) {
-        valid = false;
-        break;
-      }
-      value = (value << 6) | (byte & 0x3F);
-    }
-    out.push_back(valid ? value : kReplacement);
-    i = j;
-  }
+  while (i < size) out.push_back(DecodeNext(bytes, size, i));
   return out;
 }
 
@@ -189,7 +190,26 @@ int QORUnicodeString::ConvertToNum(double* value, const char* format) const {
   return 1;
 }
 
-bool QORUnicodeString::operator==(const char* utf8) const { return *this == QORUnicodeString(utf8); }
+// Compared as it is decoded, without building a string: names and tags are
+// compared with literals on every step of the import's walks.
+bool QORUnicodeString::operator==(const char* utf8) const {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8 ? utf8 : "");
+  const size_t count = _chars.size();
+  size_t at = 0;
+  // ASCII, the common case, one byte a character.
+  while (at < count && bytes[at] != 0 && bytes[at] < 0x80) {
+    if (_chars[at] != bytes[at]) return false;
+    ++at;
+  }
+  if (bytes[at] == 0) return at == count;
+  const size_t size = at + std::strlen(reinterpret_cast<const char*>(bytes + at));
+  size_t i = at;
+  while (i < size) {
+    if (at == count || _chars[at] != DecodeNext(bytes, size, i)) return false;
+    ++at;
+  }
+  return at == count;
+}
 
 QORUnicodeString& QORUnicodeString::Append(const QORUnicodeString& other) {
   _chars += other._chars;

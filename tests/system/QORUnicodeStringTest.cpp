@@ -346,3 +346,58 @@ TEST(HashDico, ManyKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes as printable text for test output: ASCII letters as they are,
+// everything else as \xNN.
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  char hex[5];
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// Comparing with a literal decodes it as it goes; the result must be that of
+// comparing with the string the literal makes, for every pair of texts:
+// prefixes, longer and shorter ones, non-ASCII and invalid sequences.
+TEST(UnicodeString, ComparisonWithALiteralAgreesWithComparisonWithItsString) {
+  const std::string texts[] = {"",
+                               "a",
+                               "ab",
+                               "abc",
+                               "Name",
+                               "NameX",
+                               kMixed,
+                               "a\xC3\xA9",
+                               "a\xC3",
+                               "a\xEF\xBF\xBD",  // U+FFFD written out
+                               "\x80",
+                               "\xEF\xBF\xBD",
+                               "\xC0\xAF",
+                               "\xED\xA0\x80",
+                               "\xF0\x9F\x98",
+                               "\xF0\x9F\x98\x80",
+                               "\xF0\x9F\x98\x80z",
+                               "QORMaterialRef",
+                               "QORMaterialRe\xC3\xA9"};
+  for (const std::string& left : texts) {
+    const QORUnicodeString string(left);
+    for (const std::string& right : texts) {
+      SCOPED_TRACE("\"" + Printable(left) + "\" against \"" + Printable(right) + "\"");
+      EXPECT_EQ(string == right.c_str(), string == QORUnicodeString(right));
+      EXPECT_EQ(string != right.c_str(), string != QORUnicodeString(right));
+    }
+  }
+  EXPECT_TRUE(QORUnicodeString() == static_cast<const char*>(nullptr));
+  EXPECT_FALSE(QORUnicodeString("a") == static_cast<const char*>(nullptr));
+}
+
+}  // namespace
