@@ -8,6 +8,7 @@
 #include "QORCommand.h"
 #include "QORGraphicMaterial.h"
 #include "QORIZephImportManager.h"
+#include "QORRmaCacheIndex.h"
 #include "QORRmaImportTrace.h"
 #include "QORZephArchive.h"
 
@@ -90,10 +91,8 @@ void QORRmaImportServices::OnIdleCB(QORCommand* /*command*/, int /*kind*/, void*
 }
 
 QORGraphicMaterial* QORRmaImportServices::FindCachedMaterial(const QORUnicodeString& key) {
-  for (int i = 1; i <= _MaterialListId.Size(); ++i) {
-    if (key == _MaterialListId[i]) return static_cast<QORGraphicMaterial*>(_GraphicMaterialList[i]);
-  }
-  return nullptr;
+  const int position = QORRmaCacheIndex::FindFirst(_MaterialListId, key);
+  return position ? static_cast<QORGraphicMaterial*>(_GraphicMaterialList[position]) : nullptr;
 }
 
 void QORRmaImportServices::CacheMaterial(const QORUnicodeString& key, QORGraphicMaterial* material) {

@@ -10,10 +10,12 @@ const QORUnicodeString& QORListValQORUnicodeString::operator[](int i) const {
 int QORListValQORUnicodeString::Set(int i, const QORUnicodeString& item) {
   if (i < 1 || i > Size()) return 0;
   _items[static_cast<size_t>(i - 1)] = item;
+  ++_changes;
   return 1;
 }
 
 void QORListValQORUnicodeString::RemoveAll(int memoryMode) {
+  ++_changes;
   if (memoryMode == 1)
     std::vector<QORUnicodeString>().swap(_items);
   else
