@@ -18,13 +18,10 @@ public:
   static int FindFirst(const QORListValQORUnicodeString& keys, const QORUnicodeString& key);
 
 private:
-  struct Hash {
-    size_t operator()(const QORUnicodeString& key) const { return key.Hash(); }
-  };
   const QORListValQORUnicodeString* _list = nullptr;
   unsigned long _changes = 0;
   int _indexed = 0;  // items 1 to _indexed are in _first
-  std::unordered_map<QORUnicodeString, int, Hash> _first;
+  std::unordered_map<QORUnicodeString, int> _first;
 
   static QORRmaCacheIndex& Instance();
   void Follow(const QORListValQORUnicodeString& keys);

@@ -21,6 +21,7 @@
 #include "QORRmaImportVocabulary.h"
 #include "QORRmaImportWhy.h"
 #include "QORRmaURN.h"
+#include "QORRmaWalkIndex.h"
 #include "QORSystemServices.h"
 #include "QORTexturePixelImage.h"
 
@@ -47,7 +48,8 @@ QORUnicodeString TempFolder() {
 }
 
 // Calls handle on every "QORRepresentationImage" of "QORRepImage.zeph"
-// whose "id" equals id as a 32-bit value, in document order. The entry is
+// whose "id" equals id as a 32-bit value ("%u" against "%d"), in document
+// order. The entry is
 // asked for on every call: the import manager keeps its parsed tree, so
 // asking again is cheap and always answers for the archive being imported.
 // Tells the diagnostics when no element matched.
@@ -61,30 +63,11 @@ void ForEachRepresentationImage(QORIZephImportManager& manager, int id, Handler&
     });
     return;
   }
-  int matches = 0;
-
-  const QORUnicodeString repImageTag(V::RepImageTag);
-  const QORUnicodeString representationTag(V::RepresentationImageTag);
-  const QORUnicodeString idAttribute(V::IdAttribute);
-  const unsigned int wanted = static_cast<unsigned int>(id);
-
-  QORChildPosition position = root->GetFirstChildPosition();
-  while (position != 0) {
-    const QORLightXmlElementItf* group = root->GetNextChild(position);
-    if (!group || group->GetTagName() != repImageTag) continue;
-
-    QORChildPosition inner = group->GetFirstChildPosition();
-    while (inner != 0) {
-      QORLightXmlElementItf* image = group->GetNextChild(inner);
-      if (!image || image->GetTagName() != representationTag) continue;
-      unsigned int imageId = 0;
-      image->GetAttributeValue(idAttribute).ConvertToNum(&imageId, "%u");
-      if (imageId == wanted) {
-        ++matches;
-        handle(*image);
-      }
-    }
-  }
+  // The walk over the images, answered by the index of the parsed entry.
+  QORRmaWalkIndex::Elements images;
+  QORRmaWalkIndex::RepresentationImages(*root, static_cast<unsigned int>(id), images);
+  const size_t matches = images.size();
+  for (QORLightXmlElementItf* image : images) handle(*image);
   if (matches == 0)
     QORRmaWhy::Error("image-id-unknown", [&] {
       return "image id " + std::to_string(id) + " is not in " + V::RepImageEntry;

@@ -11,6 +11,7 @@
 #include "QORRmaImportVocabulary.h"
 #include "QORRmaImportWhy.h"
 #include "QORRmaURN.h"
+#include "QORRmaWalkIndex.h"
 
 namespace V = QORRmaVocabulary;
 
@@ -145,7 +146,6 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
 
   const QORUnicodeString nameAttribute(V::NameAttribute);
   const QORUnicodeString valueAttribute(V::ValueAttribute);
-  const QORUnicodeString idAttribute(V::IdAttribute);
   const QORUnicodeString associatedFileAttribute(V::AssociatedFileAttribute);
   const QORUnicodeString aliasAttribute(V::AliasAttribute);
 
@@ -262,54 +262,39 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
     }
   };
 
-  QORChildPosition referencePosition = root->GetFirstChildPosition();
-  while (referencePosition != 0) {
-    QORLightXmlElementItf* reference = root->GetNextChild(referencePosition);
-    if (!reference || reference->GetTagName() != V::MaterialRefTag) continue;
-
-    // Each "QORMatReference" decides for the siblings that follow it, up to
-    // the next one; every "QORMaterialRef" starts unmatched.
-    bool matches = false;
-    QORChildPosition position = reference->GetFirstChildPosition();
-    while (position != 0) {
-      QORLightXmlElementItf* child = reference->GetNextChild(position);
-      if (!child) continue;
-      const QORUnicodeString tag = child->GetTagName();
-      if (tag == V::MatReferenceTag) {
-        unsigned int number = 0;
-        child->GetAttributeValue(idAttribute).ConvertToNum(&number, "%u");
-        matches = number == referenceNumber;
-        referenceFound = referenceFound || matches;
-      } else if (tag == V::MaterialDomainTag && matches) {
-        domainNamed = true;
-        const QORUnicodeString entry = UrnEntryName(child->GetAttributeValue(associatedFileAttribute));
-        QORLightXmlElementItf* domain = nullptr;
-        const HRESULT domainOpened = _importManager->GetEntryRootElement(entry, domain);
-        if (FAILED(domainOpened) || !HasChildren(domain)) {
-          QORRmaWhy::Error("domain-entry-unusable", [&] {
-            return "material reference " + std::to_string(referenceNumber) + " names domain entry " + Quote(entry) +
-                   (FAILED(domainOpened) ? ", which cannot be used" : ", which is empty");
-          });
-          continue;
-        }
-
-        const bool featuresBefore = featureFound;
-        featureFound = false;
-        QORChildPosition featurePosition = domain->GetFirstChildPosition();
-        while (featurePosition != 0) {
-          QORLightXmlElementItf* feature = domain->GetNextChild(featurePosition);
-          if (!feature) continue;
-          if (feature->GetAttributeValue(aliasAttribute) != V::RenderingFeatureAlias) continue;
-          buildFeature(*feature);
-        }
-        if (!featureFound)
-          QORRmaWhy::Error("no-rendering-feature", [&] {
-            return "domain entry " + Quote(entry) + " has no element with " + V::AliasAttribute + "=\"" +
-                   V::RenderingFeatureAlias + "\"";
-          });
-        featureFound = featureFound || featuresBefore;
-      }
+  // The walk over the references, answered by the index of the parsed entry:
+  // every "MaterialDomain" that a matching "QORMatReference" precedes within
+  // its "QORMaterialRef", in document order.
+  QORRmaWalkIndex::Elements domains;
+  referenceFound = QORRmaWalkIndex::MaterialDomains(*root, referenceNumber, domains);
+  for (QORLightXmlElementItf* child : domains) {
+    domainNamed = true;
+    const QORUnicodeString entry = UrnEntryName(child->GetAttributeValue(associatedFileAttribute));
+    QORLightXmlElementItf* domain = nullptr;
+    const HRESULT domainOpened = _importManager->GetEntryRootElement(entry, domain);
+    if (FAILED(domainOpened) || !HasChildren(domain)) {
+      QORRmaWhy::Error("domain-entry-unusable", [&] {
+        return "material reference " + std::to_string(referenceNumber) + " names domain entry " + Quote(entry) +
+               (FAILED(domainOpened) ? ", which cannot be used" : ", which is empty");
+      });
+      continue;
     }
+
+    const bool featuresBefore = featureFound;
+    featureFound = false;
+    QORChildPosition featurePosition = domain->GetFirstChildPosition();
+    while (featurePosition != 0) {
+      QORLightXmlElementItf* feature = domain->GetNextChild(featurePosition);
+      if (!feature) continue;
+      if (feature->GetAttributeValue(aliasAttribute) != V::RenderingFeatureAlias) continue;
+      buildFeature(*feature);
+    }
+    if (!featureFound)
+      QORRmaWhy::Error("no-rendering-feature", [&] {
+        return "domain entry " + Quote(entry) + " has no element with " + V::AliasAttribute + "=\"" +
+               V::RenderingFeatureAlias + "\"";
+      });
+    featureFound = featureFound || featuresBefore;
   }
   if (!referenceFound) {
     QORRmaWhy::Error("no-material-reference", [&] {

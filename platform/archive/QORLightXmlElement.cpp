@@ -9,6 +9,8 @@
 
 QORLightXmlElementItf::~QORLightXmlElementItf() = default;
 
+unsigned long long QORLightXmlElementItf::GetDocumentSerial() const { return 0; }
+
 // Positions are the index of the next child plus one, so 0 stays "none".
 QORChildPosition QORLightXmlElement::GetFirstChildPosition() const { return _children.empty() ? 0 : 1; }
 
@@ -114,6 +116,11 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
   } catch (const std::bad_alloc&) {
     return fail(E_OUTOFMEMORY, "out of memory");
   }
+  // Counted from 1 on the main thread, the only one that parses; 64 bits do
+  // not wrap within a process's life.
+  static unsigned long long lastSerial = 0;
+  const unsigned long long serial = ++lastSerial;
+  for (const auto& element : built->_elements) element->_serial = serial;
   document = std::move(built);
   return S_OK;
 }

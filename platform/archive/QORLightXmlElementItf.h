@@ -26,4 +26,10 @@ public:
   virtual const QORUnicodeString& GetAttributeValue(const QORUnicodeString& name) const = 0;
   // The element's own text: its text and CDATA children joined, untrimmed.
   virtual const QORUnicodeString& GetTextValue() const = 0;
+  // A number naming the parsed document the element belongs to, never given
+  // to another document in this process, so that what a caller learnt about
+  // a tree (an index of its elements) can be kept while the document lives
+  // and is never taken for another one's. 0 when the element cannot tell:
+  // nothing may then be kept about its tree.
+  virtual unsigned long long GetDocumentSerial() const;
 };

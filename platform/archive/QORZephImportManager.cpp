@@ -53,7 +53,11 @@ QORZephImportManagerImpl::QORZephImportManagerImpl(std::unique_ptr<QORZephEntryS
     : _source(std::move(source)), _limit(static_cast<size_t>(MaxEntrySize)) {
   const int count = _source ? _source->GetCount() : 0;
   _names.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) _names.emplace_back(_source->GetName(i));
+  _firstByName.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    _names.emplace_back(_source->GetName(i));
+    _firstByName.try_emplace(_names.back(), i);
+  }
 }
 
 QORZephImportManagerImpl::~QORZephImportManagerImpl() = default;
@@ -61,9 +65,8 @@ QORZephImportManagerImpl::~QORZephImportManagerImpl() = default;
 int QORZephImportManagerImpl::FindEntry(const QORUnicodeString& name) const {
   // Names compare exactly; should an archive hold a name twice, the first
   // entry of that name is the one found.
-  for (size_t i = 0; i < _names.size(); ++i)
-    if (_names[i] == name) return static_cast<int>(i);
-  return -1;
+  const auto found = _firstByName.find(name);
+  return found == _firstByName.end() ? -1 : found->second;
 }
 
 HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, size_t& size) {

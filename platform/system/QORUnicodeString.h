@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "QORPlatformExport.h"
@@ -67,4 +68,10 @@ public:
 
 private:
   std::u32string _chars;
+};
+
+// Lets strings key the standard library's hashed containers.
+template <>
+struct std::hash<QORUnicodeString> {
+  size_t operator()(const QORUnicodeString& text) const noexcept { return text.Hash(); }
 };

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <set>
 #include <string>
 
 #include "QORGraphicMaterial.h"
@@ -39,7 +38,21 @@ json Coefficients(const QORGraphicMaterial& material) {
   return coefficients;
 }
 
-json Image(const QORTexturePixelImage& image) {
+// Values seen as a table of 256 flags: a pass over the pixels, no
+// allocation per pixel.
+std::vector<int> ScanAlpha(const QORTexturePixelImage& image) {
+  bool seen[256] = {};
+  const unsigned char* pixels = image.GetPixels();
+  const long long bytes = image.GetByteCount();
+  const int step = image.GetbytesPerPixel();
+  for (long long at = 3; at < bytes; at += step) seen[pixels[at]] = true;
+  std::vector<int> values;
+  for (int value = 0; value < 256; ++value)
+    if (seen[value]) values.push_back(value);
+  return values;
+}
+
+json Image(const QORTexturePixelImage& image, ZephmatAlphaValues* known) {
   int width = 0, height = 0;
   image.GetSize(width, height);
   json out = {{"path", image.GetSourcePath().str()},
@@ -48,12 +61,7 @@ json Image(const QORTexturePixelImage& image) {
               {"format", static_cast<int>(image.GetFormat())},
               {"bytes_per_pixel", image.GetbytesPerPixel()}};
   const unsigned char* pixels = image.GetPixels();
-  if (pixels && image.GetbytesPerPixel() >= 4) {
-    std::set<int> alpha;
-    const long long bytes = image.GetByteCount();
-    for (long long at = 3; at < bytes; at += image.GetbytesPerPixel()) alpha.insert(pixels[at]);
-    out["alpha"] = alpha;
-  }
+  if (pixels && image.GetbytesPerPixel() >= 4) out["alpha"] = known ? known->Of(image) : ScanAlpha(image);
   return out;
 }
 
@@ -114,7 +122,14 @@ json FloatValue(float value) {
   return shortest;
 }
 
-json DescribeMaterial(const QORGraphicMaterial& material) {
+const std::vector<int>& ZephmatAlphaValues::Of(const QORTexturePixelImage& image) {
+  const auto key = std::make_tuple(image.GetPixels(), image.GetByteCount(), image.GetbytesPerPixel());
+  auto found = _known.find(key);
+  if (found == _known.end()) found = _known.emplace(key, ScanAlpha(image)).first;
+  return found->second;
+}
+
+json DescribeMaterial(const QORGraphicMaterial& material, ZephmatAlphaValues* alpha) {
   json out = {{"references", material.GetReferenceNumber()}, {"kind", MaterialKind(material)}};
   json colors = Colors(material);
   if (!colors.empty()) out["colors"] = colors;
@@ -132,7 +147,7 @@ json DescribeMaterial(const QORGraphicMaterial& material) {
     if (hasV) wrapping["v"] = v;
     out["wrapping"] = wrapping;
   }
-  if (const QORTexturePixelImage* image = material.GetTextureImage()) out["texture_image"] = Image(*image);
+  if (const QORTexturePixelImage* image = material.GetTextureImage()) out["texture_image"] = Image(*image, alpha);
   if (const QORMappingOperator* mapping = material.GetMappingOperator()) out["mapping_operator"] = MappingOperator(*mapping);
   int shaderType;
   if (material.getShaderMode(shaderType) || material.GetShader()) out["shader"] = Shader(material);

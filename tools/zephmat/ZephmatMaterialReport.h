@@ -2,16 +2,33 @@
 // that was never made is absent, not zero.
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
+#include <vector>
 
 class QORGraphicMaterial;
+class QORTexturePixelImage;
+
+// The distinct alpha values of texture images, in ascending order, counted
+// once per pixel storage: materials that share the environment map's pixels
+// are described without scanning them again. Only for images whose pixels
+// neither change nor go while it is in use (a report of materials that the
+// cache holds).
+class ZephmatAlphaValues {
+public:
+  const std::vector<int>& Of(const QORTexturePixelImage& image);
+
+private:
+  std::map<std::tuple<const unsigned char*, long long, int>, std::vector<int>> _known;
+};
 
 // The JSON number that reads back to the same single-precision value: the
 // float's shortest decimal text, as a double.
 nlohmann::json FloatValue(float value);
 
-nlohmann::json DescribeMaterial(const QORGraphicMaterial& material);
+nlohmann::json DescribeMaterial(const QORGraphicMaterial& material, ZephmatAlphaValues* alpha = nullptr);
 
 // basic, textured, mapped or shader.
 std::string MaterialKind(const QORGraphicMaterial& material);

@@ -58,8 +58,11 @@ ZephmatReport::ZephmatReport(const ZephmatReportInput& input)
     }
   }
 
+  // Nothing is freed or changed while the report is built (the idle flush
+  // comes after it), so alpha values can be remembered by pixel storage.
+  ZephmatAlphaValues alpha;
   for (const QORGraphicMaterial* material : order) {
-    json description = DescribeMaterial(*material);
+    json description = DescribeMaterial(*material, &alpha);
     auto key = keys.find(material);
     description["key"] = key == keys.end() ? json(nullptr) : json(key->second);
     _materials[ids[material]] = description;

@@ -20,6 +20,8 @@ public:
   const QORUnicodeString& GetAttributeValue(const QORUnicodeString& name) const override;
   const QORUnicodeString& GetTextValue() const override { return _text; }
 
+  unsigned long long GetDocumentSerial() const override { return _serial; }
+
   size_t GetChildCount() const { return _children.size(); }
 
 private:
@@ -29,6 +31,7 @@ private:
   QORUnicodeString _text;
   // Not owned: every element of a tree belongs to its document.
   std::vector<QORLightXmlElement*> _children;
+  unsigned long long _serial = 0;
 };
 
 // Owns all elements of a tree side by side, so that neither building nor

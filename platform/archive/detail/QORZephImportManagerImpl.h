@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "QORDiagnostics.h"
@@ -66,6 +67,8 @@ private:
 
   std::unique_ptr<QORZephEntrySource> _source;
   std::vector<QORUnicodeString> _names;
+  // Name -> index of the first entry of that name.
+  std::unordered_map<QORUnicodeString, int> _firstByName;
   size_t _limit;
   // Entry index -> its tree; a null tree remembers that the entry does not
   // parse, so it is not read again.
