@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "QORRmaImportExport.h"
+
 class QORLightXmlElementItf;
 
 namespace QORRmaWalkIndex {
@@ -20,11 +22,11 @@ using Elements = std::vector<QORLightXmlElementItf*>;
 // sibling before them deciding; in document order, duplicates included.
 // True when any "QORMatReference" there reads as number, whether or not a
 // domain follows it.
-bool MaterialDomains(const QORLightXmlElementItf& root, unsigned int number, Elements& domains);
+QOR_RMAIMPORT_API bool MaterialDomains(const QORLightXmlElementItf& root, unsigned int number, Elements& domains);
 
 // Appends to images the "QORRepresentationImage" children of the root's
 // "QORRepImage" children whose "id" reads (as "%u") as id, in document
 // order.
-void RepresentationImages(const QORLightXmlElementItf& root, unsigned int id, Elements& images);
+QOR_RMAIMPORT_API void RepresentationImages(const QORLightXmlElementItf& root, unsigned int id, Elements& images);
 
 }  // namespace QORRmaWalkIndex
