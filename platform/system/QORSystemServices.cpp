@@ -13,6 +13,7 @@
 #include <string>
 
 #include "QORDiagnostics.h"
+#include "detail/QORWrittenFiles.h"
 
 namespace {
 
@@ -111,13 +112,17 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   }
+  // What this process writes whole it can later tell unchanged by its
+  // stamp alone (the list of loaded images asks).
+  if (writing) QORWrittenFiles::Opened(fd, text, (flags & O_APPEND) == 0);
   descriptor = fd;
   return S_OK;
 }
 
-HRESULT QORFWrite(int descriptor, const void* buffer, int size, int& written) {
-  written = 0;
-  if (size < 0 || (!buffer && size > 0)) return E_INVALIDARG;
+namespace {
+
+// Writes until everything is written or the system refuses.
+HRESULT WriteAll(int descriptor, const void* buffer, int size, int& written) {
   const char* bytes = static_cast<const char*>(buffer);
   while (written < size) {
     const ssize_t n = ::write(descriptor, bytes + written, static_cast<size_t>(size - written));
@@ -134,6 +139,19 @@ HRESULT QORFWrite(int descriptor, const void* buffer, int size, int& written) {
     written += static_cast<int>(n);
   }
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT QORFWrite(int descriptor, const void* buffer, int size, int& written) {
+  written = 0;
+  if (size < 0 || (!buffer && size > 0)) {
+    QORWrittenFiles::Wrote(descriptor, buffer, 0, false);
+    return E_INVALIDARG;
+  }
+  const HRESULT result = WriteAll(descriptor, buffer, size, written);
+  QORWrittenFiles::Wrote(descriptor, buffer, static_cast<size_t>(written), SUCCEEDED(result) && written == size);
+  return result;
 }
 
 HRESULT QORFRead(int descriptor, void* buffer, int size, int& read) {
@@ -154,10 +172,14 @@ HRESULT QORFRead(int descriptor, void* buffer, int size, int& read) {
 
 HRESULT QORFClose(int descriptor) {
   if (descriptor < 0) return E_FAIL;
+  QORWrittenFiles::Closing(descriptor);
   // On Linux the descriptor is released even when close is interrupted, so
   // EINTR is not a failure and must not be retried.
-  if (::close(descriptor) != 0 && errno != EINTR) {
-    const int error = errno;
+  const int status = ::close(descriptor);
+  const int error = errno;
+  const bool closed = status == 0 || error == EINTR;
+  QORWrittenFiles::Closed(descriptor, closed);
+  if (!closed) {
     QORDiagnostics::Report([&] { return QORDiagnosticError("file-close", "closing a written file failed", "", QORErrnoText(error)); });
     return E_FAIL;
   }

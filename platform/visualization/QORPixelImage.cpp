@@ -207,3 +207,15 @@ void QORPixelSharing::SetBuffer(QORPixelImage& image, const QORPixelBufferPtr& b
   image._height = buffer ? height : 0;
   image._format = format;
 }
+
+void QORPixelSharing::MovePixels(QORPixelImage& from, QORPixelImage& to) {
+  to._sourcePath = from._sourcePath;  // the one step that may run out of memory, taken first
+  to._pixels = std::move(from._pixels);
+  to._width = from._width;
+  to._height = from._height;
+  to._format = from._format;
+  to._readOnly = from._readOnly;
+  from._pixels.reset();
+  from._width = 0;
+  from._height = 0;
+}

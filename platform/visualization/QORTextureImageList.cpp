@@ -1,10 +1,6 @@
 // The list of loaded texture images, by the path they were asked for.
 #include "detail/QORTextureImageList.h"
 
-#include <time.h>
-
-#include <algorithm>
-#include <cstring>
 #include <map>
 #include <new>
 #include <utility>
@@ -26,9 +22,6 @@ struct Entry {
   bool recent = false;
 };
 
-// Wider than any file system clock's tick (FAT keeps two seconds).
-constexpr long long kRecentNanoseconds = 3LL * 1000 * 1000 * 1000;
-
 using List = std::map<std::string, Entry>;
 
 // Never destroyed: images still alive when the process ends unlist
@@ -44,45 +37,6 @@ void Unlist(List::iterator position) {
 }
 
 }  // namespace
-
-bool QORFileStamp::Capture(const std::string& path) {
-  struct stat status {};
-  if (path.empty() || ::stat(path.c_str(), &status) != 0) return false;
-  device = status.st_dev;
-  inode = status.st_ino;
-  size = status.st_size;
-  seconds = status.st_mtim.tv_sec;
-  nanoseconds = status.st_mtim.tv_nsec;
-  changeSeconds = status.st_ctim.tv_sec;
-  changeNanoseconds = status.st_ctim.tv_nsec;
-  return true;
-}
-
-bool QORFileStamp::IsRecent() const {
-  struct timespec now {};
-  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return true;
-  const long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-  const long long modified = seconds * 1000000000LL + nanoseconds;
-  const long long changed = changeSeconds * 1000000000LL + changeNanoseconds;
-  // A time in the future counts as recent as well.
-  return std::max(modified, changed) > nowNs - kRecentNanoseconds;
-}
-
-// Eight bytes a step, each word mixed in by a multiply and a shift: fast
-// enough to digest every image file read, and any change of a byte changes
-// the digest of a word.
-uint64_t QORDigestBytes(const unsigned char* bytes, size_t size) {
-  uint64_t hash = 1469598103934665603ULL ^ (size * 0x9E3779B97F4A7C15ULL);
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    hash = (hash ^ word) * 0x100000001B3ULL;
-    hash ^= hash >> 29;
-  }
-  for (; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ULL;
-  return hash;
-}
 
 bool QORDigestFile(const std::string& path, uint64_t& digest) {
   std::vector<unsigned char> bytes;
@@ -105,10 +59,14 @@ QORTexturePixelImage* QORTextureImageList::FindCurrent(const std::string& path) 
   }
   if (now == entry.stamp && !entry.recent) return entry.image;
   // Written again since, or too soon after its last change to tell: still
-  // current when the bytes are the same. The stamp is taken before the
-  // digest, so a rewrite in between is caught by the next lookup.
+  // current when the bytes are the same. A file this process wrote whole
+  // and nobody touched since (its stamp is still the one taken when it was
+  // closed) has the digest of what was written; any other is read again.
+  // The stamp is taken before the digest, so a rewrite in between is caught
+  // by the next lookup.
   uint64_t digest = 0;
-  if (now.size != entry.stamp.size || !QORDigestFile(file.str(), digest) || digest != entry.digest) {
+  const bool known = QORWrittenFiles::Find(file.str(), now, digest);
+  if (now.size != entry.stamp.size || (!known && !QORDigestFile(file.str(), digest)) || digest != entry.digest) {
     Unlist(position);
     return nullptr;
   }

@@ -10,6 +10,7 @@
 
 #include "QORDiagnostics.h"
 #include "QORMetaClass.h"
+#include "detail/QORPixelBuffer.h"
 #include "detail/QORPixelImageDecoders.h"
 #include "detail/QORRegularFile.h"
 #include "detail/QORTextureImageList.h"
@@ -64,22 +65,22 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
     });
     return nullptr;
   }
-  // The digest and the pixels come from the same read.
-  const uint64_t digest = QORDigestBytes(bytes.data(), bytes.size());
+  // The digest and the pixels come from the same read; a file this process
+  // wrote whole, untouched since, has the digest of what was written.
+  uint64_t digest = 0;
+  if (!QORWrittenFiles::Find(file.str(), stamp, digest)) digest = QORDigestBytes(bytes.data(), bytes.size());
   QORPixelImage* pixels = QORDecodePixelImageBytes(bytes.data(), bytes.size(), file.c_str(), readOnly);
   if (!pixels) return nullptr;
   QORTexturePixelImage* image = nullptr;
   try {
-    image = new QORTexturePixelImage(*pixels);  // copies the pixels: may run out of memory
+    image = new QORTexturePixelImage(0, 0, pixels->GetFormat());
+    QORPixelSharing::MovePixels(*pixels, *image);  // the decoded pixels, not a copy of them
   } catch (const std::bad_alloc&) {
+    delete image;
     image = nullptr;
   }
   pixels->Release();
   if (!image) return nullptr;
-  if (image->GetPixels() == nullptr) {  // the copy could not get storage
-    delete image;
-    return nullptr;
-  }
   try {
     QORTextureImageList::Add(path.str(), file.str(), stamp, digest, image);
   } catch (...) {

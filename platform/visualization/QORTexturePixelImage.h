@@ -6,7 +6,10 @@
 // The list holds no reference; an image leaves it when it is freed, and an
 // image whose file changed since it was loaded (other bytes, or another
 // size; a rewrite in the same tick of the file system's clock included) is
-// no longer answered for that path.
+// no longer answered for that path. A file this process wrote whole is told
+// unchanged by its identity and its first and last 4 KiB, not read whole:
+// only another writer's same-size rewrite within the clock's tick that
+// keeps those bytes goes unseen (docs/platform.md).
 #pragma once
 
 #include "QORPixelImage.h"

@@ -51,4 +51,7 @@ public:
   // Lets image hold buffer, frozen, as pixels of that size and format.
   static void SetBuffer(QORPixelImage& image, const QORPixelBufferPtr& buffer, int width, int height,
                         QORPixelImageFormat format);
+  // Hands from's pixels, size, format, source path and read-only state to
+  // to; from is left without pixels.
+  static void MovePixels(QORPixelImage& from, QORPixelImage& to);
 };

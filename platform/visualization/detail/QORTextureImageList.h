@@ -9,30 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "detail/QORWrittenFiles.h"
+
 class QORTexturePixelImage;
 
-struct QORFileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  long long seconds = 0;  // modification time
-  long long nanoseconds = 0;
-  // Status change time: no tool can set it back, so a rewrite whose
-  // modification time was restored still shows.
-  long long changeSeconds = 0;
-  long long changeNanoseconds = 0;
-
-  // False when the file cannot be examined.
-  bool Capture(const std::string& path);
-  // True while the file's times are too close to now for the stamp to
-  // prove anything: file systems keep coarse clocks, so a rewrite within
-  // the same tick leaves every field as it was.
-  bool IsRecent() const;
-  bool operator==(const QORFileStamp& other) const = default;
-};
-
-// A 64-bit digest of bytes, to tell a changed file.
-uint64_t QORDigestBytes(const unsigned char* bytes, size_t size);
 // The digest of an image file's bytes; false when it cannot be read as one.
 bool QORDigestFile(const std::string& path, uint64_t& digest);
 

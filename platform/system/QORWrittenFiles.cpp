@@ -1,0 +1,195 @@
+// File identities, the digest, and the record of the files this process
+// wrote whole, kept by path.
+#include "detail/QORWrittenFiles.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+namespace {
+
+// Wider than any file system clock's tick (FAT keeps two seconds).
+constexpr long long kRecentNanoseconds = 3LL * 1000 * 1000 * 1000;
+
+// The part of a file read back to confirm that a file which still has the
+// stamp of this process's own write still holds that write: another writer
+// within the clock's grain leaves the stamp alone, but hardly the same
+// first and last bytes.
+constexpr size_t kEdgeBytes = 4096;
+
+uint64_t EdgeDigest(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize) {
+  return QORDigestBytes(head, headSize) * 31 + QORDigestBytes(tail, tailSize);
+}
+
+// The edge digest of the file at path, when it is a regular file whose
+// stamp is now; false otherwise.
+bool FileEdgeDigest(const std::string& path, const QORFileStamp& now, uint64_t& digest) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  QORFileStamp opened;
+  struct stat status {};
+  bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && opened.Capture(fd) && opened == now;
+  unsigned char head[kEdgeBytes], tail[kEdgeBytes];
+  const size_t size = static_cast<size_t>(now.size);
+  const size_t headSize = std::min(size, kEdgeBytes);
+  const size_t tailSize = std::min(size, kEdgeBytes);
+  auto readAt = [&](unsigned char* into, size_t count, off_t offset) {
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::pread(fd, into + done, count - done, offset + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  };
+  ok = ok && readAt(head, headSize, 0) && readAt(tail, tailSize, static_cast<off_t>(size - tailSize));
+  ::close(fd);
+  if (ok) digest = EdgeDigest(head, headSize, tail, tailSize);
+  return ok;
+}
+
+// A write in progress, by descriptor.
+struct Writing {
+  std::string path;
+  bool whole = true;  // truncated at the open, and nothing but one full write since
+  int writes = 0;
+  uint64_t digest = 0;
+  uint64_t edges = 0;
+  QORFileStamp stamp;
+  bool stamped = false;
+};
+
+struct Written {
+  QORFileStamp stamp;
+  uint64_t digest = 0;
+  uint64_t edges = 0;
+};
+
+// Never destroyed: files may be closed from static destructors.
+std::unordered_map<int, Writing>& Open() {
+  static auto* open = new std::unordered_map<int, Writing>;
+  return *open;
+}
+std::unordered_map<std::string, Written>& Record() {
+  static auto* record = new std::unordered_map<std::string, Written>;
+  return *record;
+}
+
+void FromStat(const struct stat& status, QORFileStamp& stamp) {
+  stamp.device = status.st_dev;
+  stamp.inode = status.st_ino;
+  stamp.size = status.st_size;
+  stamp.seconds = status.st_mtim.tv_sec;
+  stamp.nanoseconds = status.st_mtim.tv_nsec;
+  stamp.changeSeconds = status.st_ctim.tv_sec;
+  stamp.changeNanoseconds = status.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+bool QORFileStamp::Capture(const std::string& path) {
+  struct stat status {};
+  if (path.empty() || ::stat(path.c_str(), &status) != 0) return false;
+  FromStat(status, *this);
+  return true;
+}
+
+bool QORFileStamp::Capture(int descriptor) {
+  struct stat status {};
+  if (descriptor < 0 || ::fstat(descriptor, &status) != 0) return false;
+  FromStat(status, *this);
+  return true;
+}
+
+bool QORFileStamp::IsRecent() const {
+  struct timespec now {};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return true;
+  const long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+  const long long modified = seconds * 1000000000LL + nanoseconds;
+  const long long changed = changeSeconds * 1000000000LL + changeNanoseconds;
+  // A time in the future counts as recent as well.
+  return std::max(modified, changed) > nowNs - kRecentNanoseconds;
+}
+
+// Eight bytes a step, each word mixed in by a multiply and a shift: fast
+// enough to digest every image file read, and any change of a byte changes
+// the digest of a word.
+uint64_t QORDigestBytes(const unsigned char* bytes, size_t size) {
+  uint64_t hash = 1469598103934665603ULL ^ (size * 0x9E3779B97F4A7C15ULL);
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    hash = (hash ^ word) * 0x100000001B3ULL;
+    hash ^= hash >> 29;
+  }
+  for (; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ULL;
+  return hash;
+}
+
+void QORWrittenFiles::Opened(int descriptor, const std::string& path, bool truncated) {
+  try {
+    Record().erase(path);
+    Writing writing;
+    writing.path = path;
+    writing.whole = truncated;
+    writing.digest = QORDigestBytes(nullptr, 0);
+    Open()[descriptor] = std::move(writing);
+  } catch (const std::bad_alloc&) {
+    // Unrecorded, the file is only read again to be told unchanged.
+    Open().erase(descriptor);
+  }
+}
+
+void QORWrittenFiles::Wrote(int descriptor, const void* bytes, size_t size, bool complete) {
+  auto found = Open().find(descriptor);
+  if (found == Open().end()) return;
+  Writing& writing = found->second;
+  // One digest over the whole file needs the whole file in one write.
+  if (++writing.writes > 1 || !complete) writing.whole = false;
+  if (!writing.whole) return;
+  const auto* data = static_cast<const unsigned char*>(bytes);
+  const size_t edge = std::min(size, kEdgeBytes);
+  writing.digest = QORDigestBytes(data, size);
+  writing.edges = EdgeDigest(data, edge, data + (size - edge), edge);
+}
+
+void QORWrittenFiles::Closing(int descriptor) {
+  auto found = Open().find(descriptor);
+  if (found == Open().end()) return;
+  found->second.stamped = found->second.whole && found->second.stamp.Capture(descriptor);
+}
+
+void QORWrittenFiles::Closed(int descriptor, bool succeeded) {
+  auto found = Open().find(descriptor);
+  if (found == Open().end()) return;
+  const Writing writing = std::move(found->second);
+  Open().erase(found);
+  if (!succeeded || !writing.stamped) return;
+  try {
+    Record()[writing.path] = Written{writing.stamp, writing.digest, writing.edges};
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+bool QORWrittenFiles::Find(const std::string& path, const QORFileStamp& now, uint64_t& digest) {
+  const auto found = Record().find(path);
+  if (found == Record().end() || !(found->second.stamp == now)) return false;
+  uint64_t edges = 0;
+  if (!FileEdgeDigest(path, now, edges) || edges != found->second.edges) {
+    Record().erase(found);  // written over by someone else
+    return false;
+  }
+  digest = found->second.digest;
+  return true;
+}

@@ -1,0 +1,56 @@
+// What this process knows of the files it wrote itself, private to the
+// platform library: a file's identity (QORFileStamp), a digest of bytes, and
+// the record of files written whole through QORFOpen / QORFWrite / QORFClose,
+// so that a reader can tell such a file unchanged without reading it again.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct QORFileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long seconds = 0;  // modification time
+  long long nanoseconds = 0;
+  // Status change time: no tool can set it back, so a rewrite whose
+  // modification time was restored still shows.
+  long long changeSeconds = 0;
+  long long changeNanoseconds = 0;
+
+  // False when the file cannot be examined.
+  bool Capture(const std::string& path);
+  bool Capture(int descriptor);
+  // True while the file's times are too close to now for the stamp to
+  // prove anything: file systems keep coarse clocks, so a rewrite within
+  // the same tick leaves every field as it was.
+  bool IsRecent() const;
+  bool operator==(const QORFileStamp& other) const = default;
+};
+
+// A 64-bit digest of bytes, to tell a changed file.
+uint64_t QORDigestBytes(const unsigned char* bytes, size_t size);
+
+// The record of written files. A file counts as written whole when it was
+// opened for writing (truncated, not appended to), written in one call and
+// closed without error; its stamp is taken at the close. Opening a file
+// for writing again forgets its record until that write is closed.
+class QORWrittenFiles {
+public:
+  static void Opened(int descriptor, const std::string& path, bool truncated);
+  static void Wrote(int descriptor, const void* bytes, size_t size, bool complete);
+  // Before the descriptor is closed, and whether the close then succeeded.
+  static void Closing(int descriptor);
+  static void Closed(int descriptor, bool succeeded);
+
+  // True when path names a file this process wrote whole that still has
+  // the stamp taken when it was closed and still begins and ends with the
+  // bytes written (its first and last 4 KiB are read back); digest is then
+  // the digest of what was written. A file written over by another writer
+  // within the clock's grain, keeping its size and its first and last
+  // 4 KiB, is not told apart.
+  static bool Find(const std::string& path, const QORFileStamp& now, uint64_t& digest);
+};
