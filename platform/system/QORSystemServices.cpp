@@ -95,7 +95,14 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
     const bool truncate = (flags & O_APPEND) == 0;
     const bool statted = ::fstat(fd, &info) == 0;
     const int statError = errno;
-    if (!statted || !S_ISREG(info.st_mode) || info.st_nlink != 1 || (truncate && ::ftruncate(fd, 0) != 0)) {
+    // A file that has bytes is cut to what was written when it is closed
+    // rather than emptied now: rewriting a file with bytes of the same
+    // length then keeps its blocks, where emptying it first makes the file
+    // system flush and reallocate them. Without the record of the write it
+    // is emptied at once.
+    const bool cutAtClose = truncate && statted && info.st_size > 0;
+    if (!statted || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+        (cutAtClose && !QORWrittenFiles::Opened(fd, text, true, true) && ::ftruncate(fd, 0) != 0)) {
       const int error = errno;
       QORDiagnostics::Report([&] {
         std::string cause;
@@ -114,7 +121,7 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
   }
   // What this process writes whole it can later tell unchanged by its
   // stamp alone (the list of loaded images asks).
-  if (writing) QORWrittenFiles::Opened(fd, text, (flags & O_APPEND) == 0);
+  if (writing && !QORWrittenFiles::IsOpen(fd)) QORWrittenFiles::Opened(fd, text, (flags & O_APPEND) == 0, false);
   descriptor = fd;
   return S_OK;
 }
@@ -172,7 +179,15 @@ HRESULT QORFRead(int descriptor, void* buffer, int size, int& read) {
 
 HRESULT QORFClose(int descriptor) {
   if (descriptor < 0) return E_FAIL;
-  QORWrittenFiles::Closing(descriptor);
+  // The cut that opening for writing put off: the file ends where the
+  // writing ended.
+  if (!QORWrittenFiles::Closing(descriptor)) {
+    const int error = errno;
+    ::close(descriptor);
+    QORWrittenFiles::Closed(descriptor, false);
+    QORDiagnostics::Report([&] { return QORDiagnosticError("file-close", "closing a written file failed", "", QORErrnoText(error)); });
+    return E_FAIL;
+  }
   // On Linux the descriptor is released even when close is interrupted, so
   // EINTR is not a failure and must not be retried.
   const int status = ::close(descriptor);

@@ -62,6 +62,7 @@ bool FileEdgeDigest(const std::string& path, const QORFileStamp& now, uint64_t& 
 struct Writing {
   std::string path;
   bool whole = true;  // truncated at the open, and nothing but one full write since
+  bool cutAtClose = false;  // opened for writing without emptying the file
   int writes = 0;
   uint64_t digest = 0;
   uint64_t edges = 0;
@@ -137,19 +138,24 @@ uint64_t QORDigestBytes(const unsigned char* bytes, size_t size) {
   return hash;
 }
 
-void QORWrittenFiles::Opened(int descriptor, const std::string& path, bool truncated) {
+bool QORWrittenFiles::Opened(int descriptor, const std::string& path, bool truncated, bool cutAtClose) {
   try {
     Record().erase(path);
     Writing writing;
     writing.path = path;
     writing.whole = truncated;
+    writing.cutAtClose = cutAtClose;
     writing.digest = QORDigestBytes(nullptr, 0);
     Open()[descriptor] = std::move(writing);
+    return true;
   } catch (const std::bad_alloc&) {
     // Unrecorded, the file is only read again to be told unchanged.
     Open().erase(descriptor);
+    return false;
   }
 }
+
+bool QORWrittenFiles::IsOpen(int descriptor) { return Open().count(descriptor) != 0; }
 
 void QORWrittenFiles::Wrote(int descriptor, const void* bytes, size_t size, bool complete) {
   auto found = Open().find(descriptor);
@@ -164,10 +170,18 @@ void QORWrittenFiles::Wrote(int descriptor, const void* bytes, size_t size, bool
   writing.edges = EdgeDigest(data, edge, data + (size - edge), edge);
 }
 
-void QORWrittenFiles::Closing(int descriptor) {
+bool QORWrittenFiles::Closing(int descriptor) {
   auto found = Open().find(descriptor);
-  if (found == Open().end()) return;
-  found->second.stamped = found->second.whole && found->second.stamp.Capture(descriptor);
+  if (found == Open().end()) return true;
+  Writing& writing = found->second;
+  if (writing.cutAtClose) {
+    const off_t end = ::lseek(descriptor, 0, SEEK_CUR);
+    struct stat status {};
+    if (end < 0 || ::fstat(descriptor, &status) != 0) return false;
+    if (status.st_size > end && ::ftruncate(descriptor, end) != 0) return false;
+  }
+  writing.stamped = writing.whole && writing.stamp.Capture(descriptor);
+  return true;
 }
 
 void QORWrittenFiles::Closed(int descriptor, bool succeeded) {

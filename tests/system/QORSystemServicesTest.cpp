@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QORSystemServices.h"
 #include "QORTestSupport.h"
@@ -86,6 +87,42 @@ TEST(Files, ModesTruncateAndAppend) {
   EXPECT_EQ(written, 0);
   EXPECT_EQ(QORFClose(fd), S_OK);
 }
+
+// A file opened with "w" over one that has bytes is cut to what was written
+// when it is closed: the outcome is that of emptying it at the open.
+struct Rewrite {
+  const char* name;
+  std::string before;
+  std::vector<std::string> pieces;  // written one QORFWrite each
+};
+
+class RewriteOverBytes : public testing::TestWithParam<Rewrite> {};
+
+TEST_P(RewriteOverBytes, LeavesExactlyTheBytesWritten) {
+  TempDir dir;
+  const std::string path = dir.file("f.bin");
+  WriteFile(path, GetParam().before);
+  int fd = -1;
+  ASSERT_EQ(QORFOpen(QORUnicodeString(path), "wb", fd), S_OK);
+  std::string expected;
+  for (const std::string& piece : GetParam().pieces) {
+    int written = 0;
+    ASSERT_EQ(QORFWrite(fd, piece.data(), static_cast<int>(piece.size()), written), S_OK);
+    expected += piece;
+  }
+  ASSERT_EQ(QORFClose(fd), S_OK);
+  EXPECT_EQ(Contents(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RewriteOverBytes,
+    testing::Values(Rewrite{"Shorter", "a long first text", {"short"}},
+                    Rewrite{"SameLength", "0123456789", {"abcdefghij"}},
+                    Rewrite{"Longer", "abc", {"a much longer text"}},
+                    Rewrite{"InPieces", "a long first text", {"ab", "", "cd"}},
+                    Rewrite{"NothingWritten", "a long first text", {}},
+                    Rewrite{"OverAnEmptyFile", "", {"text"}}),
+    [](const testing::TestParamInfo<Rewrite>& info) { return std::string(info.param.name); });
 
 TEST(Files, SymbolicLinkAtTheNameIsNotFollowedForWriting) {
   TempDir dir;

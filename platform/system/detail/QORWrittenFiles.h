@@ -40,10 +40,17 @@ uint64_t QORDigestBytes(const unsigned char* bytes, size_t size);
 // for writing again forgets its record until that write is closed.
 class QORWrittenFiles {
 public:
-  static void Opened(int descriptor, const std::string& path, bool truncated);
+  // A descriptor opened for writing at path, from its start (truncated) or
+  // appending. With cutAtClose the file was not emptied: Closing cuts it to
+  // the end of what was written. False when the write cannot be followed
+  // (out of memory); the caller then empties the file itself.
+  static bool Opened(int descriptor, const std::string& path, bool truncated, bool cutAtClose);
+  static bool IsOpen(int descriptor);
   static void Wrote(int descriptor, const void* bytes, size_t size, bool complete);
-  // Before the descriptor is closed, and whether the close then succeeded.
-  static void Closing(int descriptor);
+  // Before the descriptor is closed: makes the cut put off at the open and
+  // takes the stamp. False when the cut failed (errno tells why).
+  static bool Closing(int descriptor);
+  // After the close, and whether it succeeded.
   static void Closed(int descriptor, bool succeeded);
 
   // True when path names a file this process wrote whole that still has
