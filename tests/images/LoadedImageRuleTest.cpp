@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "ImageTestHelpers.h"
 #include "QORSystemServices.h"
+#include "QORTestImageFiles.h"
 #include "QORTestSupport.h"
 #include "QORTexturePixelImage.h"
 
-using imgtest::Bytes;
+using qortest::Bytes;
 
 namespace {
 
@@ -53,6 +53,9 @@ struct Rewrite {
   // file holds afterwards (empty when it is gone).
   Bytes (*rewrite)(const std::string& path);
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const Rewrite& c, std::ostream* out) { *out << c.name; }
 
 class LoadedImageRule : public ::testing::TestWithParam<Rewrite> {
 protected:

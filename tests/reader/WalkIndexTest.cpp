@@ -13,7 +13,7 @@
 #include "QORSystemServices.h"
 #include "ReaderTestSupport.h"
 
-namespace readertest {
+namespace qortest {
 namespace {
 
 using Elements = QORRmaWalkIndex::Elements;
@@ -130,16 +130,16 @@ void CopyTree(const QORLightXmlElementItf& from, TestElement& to) {
 }
 
 // An archive's import manager, for reading its trees beside another's.
-class Archive {
+class OpenArchive {
 public:
-  explicit Archive(const Entries& entries) {
+  explicit OpenArchive(const Entries& entries) {
     if (FAILED(QORZephArchive::FromEntries(entries, _manager)) || !_manager) ADD_FAILURE() << "no in-memory archive";
   }
-  ~Archive() {
+  ~OpenArchive() {
     if (_manager) _manager->Release();
   }
-  Archive(const Archive&) = delete;
-  Archive& operator=(const Archive&) = delete;
+  OpenArchive(const OpenArchive&) = delete;
+  OpenArchive& operator=(const OpenArchive&) = delete;
   QORIZephImportManager* manager() const { return _manager; }
 
 private:
@@ -149,8 +149,8 @@ private:
 class WalkIndex : public ReaderFixture, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(WalkIndex, ReferenceIndexYieldsTheWalksDomainsInOrder) {
-  Archive first(RandomArchive(GetParam()));
-  Archive second(RandomArchive(GetParam() + 100));
+  OpenArchive first(RandomArchive(GetParam()));
+  OpenArchive second(RandomArchive(GetParam() + 100));
   QORLightXmlElementItf* roots[2] = {nullptr, nullptr};
   ASSERT_GE(first.manager()->GetEntryRootElement(QORUnicodeString("QORMaterialRef.zeph"), roots[0]), 0);
   ASSERT_GE(second.manager()->GetEntryRootElement(QORUnicodeString("QORMaterialRef.zeph"), roots[1]), 0);
@@ -191,8 +191,8 @@ std::string RandomRepImages(unsigned seed) {
 }
 
 TEST_P(WalkIndex, ImageIndexYieldsTheWalksImagesInOrder) {
-  Archive first({qortest::TextEntry("QORRepImage.zeph", RandomRepImages(GetParam()))});
-  Archive second({qortest::TextEntry("QORRepImage.zeph", RandomRepImages(GetParam() + 50))});
+  OpenArchive first({qortest::TextEntry("QORRepImage.zeph", RandomRepImages(GetParam()))});
+  OpenArchive second({qortest::TextEntry("QORRepImage.zeph", RandomRepImages(GetParam() + 50))});
   QORLightXmlElementItf* roots[2] = {nullptr, nullptr};
   ASSERT_GE(first.manager()->GetEntryRootElement(QORUnicodeString("QORRepImage.zeph"), roots[0]), 0);
   ASSERT_GE(second.manager()->GetEntryRootElement(QORUnicodeString("QORRepImage.zeph"), roots[1]), 0);
@@ -276,8 +276,8 @@ Outcome ImportKeys(const std::vector<std::string>& keys) {
     outcome.results.push_back(
         Access::UnStreamMaterial(services, QORUnicodeString(("urn:qor:QORMaterialRef.zeph#" + key).c_str()), material,
                                  0, nullptr));
-    outcome.lastBuild.push_back(material ? std::make_pair(Coefficient(material, QORAmbientCoefficient),
-                                                          Coefficient(material, QORDiffuseCoefficient))
+    outcome.lastBuild.push_back(material ? std::make_pair(Coefficient(*material, QORAmbientCoefficient),
+                                                          Coefficient(*material, QORDiffuseCoefficient))
                                          : std::make_pair(-99.0f, -99.0f));
   }
   for (int i = 1; i <= CacheSize(); ++i) outcome.keys.push_back(CacheKey(i));
@@ -288,8 +288,8 @@ TEST_P(WalkIndex, WholeImportsMatchThePlainWalkAlsoWhenTheEntriesChangeBetweenIm
   const std::vector<std::string> keys = {"1", "2", "1", "3", "07", "4", "5", "4294967295", "2", "7", "5"};
   for (unsigned archive : {GetParam(), GetParam() + 1, GetParam()}) {
     SCOPED_TRACE("archive " + std::to_string(archive));
-    Import(RandomArchive(archive));
-    const Outcome expected = ExpectedByPlainWalk(*_manager, keys);
+    QORIZephImportManager* manager = Import(RandomArchive(archive));
+    const Outcome expected = ExpectedByPlainWalk(*manager, keys);
     const Outcome imported = ImportKeys(keys);
     EXPECT_EQ(imported.results, expected.results);
     EXPECT_EQ(imported.keys, expected.keys);
@@ -303,7 +303,7 @@ TEST_P(WalkIndex, ExtractionWritesWhatThePlainWalkNames) {
   const qortest::Bytes pic = qortest::EncodePNG(1, 1, 3, qortest::TestPixels(1, 1, 3));
   for (unsigned archive : {GetParam(), GetParam() + 1}) {
     const std::string images = RandomRepImages(archive);
-    Import({qortest::TextEntry("QORRepImage.zeph", images), qortest::BinaryEntry("tex.png", tex),
+    QORIZephImportManager* manager = Import({qortest::TextEntry("QORRepImage.zeph", images), qortest::BinaryEntry("tex.png", tex),
             qortest::BinaryEntry("pic.png", pic), qortest::TextEntry("look.glsl", ShaderSource())});
     QORListValQORUnicodeString urns;
     for (const char* id : kIdTexts) urns.Append(QORUnicodeString((std::string("urn:qor:QORRepImage.zeph#") + id).c_str()));
@@ -311,7 +311,7 @@ TEST_P(WalkIndex, ExtractionWritesWhatThePlainWalkNames) {
     // The plain walk's paths: one per matching element whose entry exists
     // and is a plain file name.
     QORLightXmlElementItf* root = nullptr;
-    _manager->GetEntryRootElement(QORUnicodeString("QORRepImage.zeph"), root);
+    manager->GetEntryRootElement(QORUnicodeString("QORRepImage.zeph"), root);
     std::vector<std::string> expected;
     for (const char* idText : kIdTexts) {
       int id = 0;
@@ -324,7 +324,7 @@ TEST_P(WalkIndex, ExtractionWritesWhatThePlainWalkNames) {
         const std::string name = file.substr(file.rfind(':') == std::string::npos ? 0 : file.rfind(':') + 1);
         if (name.find('/') != std::string::npos || (name != "tex.png" && name != "pic.png" && name != "look.glsl"))
           continue;
-        expected.push_back(_temp.path() + QORGetPathSeparator() + name);
+        expected.push_back(Out(name));
       }
     }
 
@@ -343,4 +343,4 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WalkIndex, ::testing::Values(1u, 2u, 3u, 4u, 5u,
                          });
 
 }  // namespace
-}  // namespace readertest
+}  // namespace qortest

@@ -9,7 +9,7 @@
 
 #include "QORGraphicMaterial.h"
 #include "QORRmaImportServices.h"
-#include "ServicesTestFixtures.h"
+#include "QORTestImportFixture.h"
 
 namespace {
 
@@ -29,14 +29,15 @@ struct Script {
   int appendShare;  // out of 100; the rest split between the other changes
 };
 
-class CacheIndex : public ::testing::TestWithParam<Script> {
+// Test names show the case, not its bytes.
+void PrintTo(const Script& c, std::ostream* out) { *out << c.name; }
+
+class CacheIndex : public qortest::ImportFixture, public ::testing::WithParamInterface<Script> {
 protected:
-  void SetUp() override { servicestest::ResetServicesState(); }
   void TearDown() override {
     S::_MaterialListId.RemoveAll(1);
     S::_GraphicMaterialList.RemoveAll(1);
     for (QORGraphicMaterial* material : _materials) material->SubReference();
-    servicestest::ResetServicesState();
   }
 
   QORGraphicMaterial* NewMaterial() {

@@ -96,6 +96,9 @@ struct Rewrite {
   std::vector<std::string> pieces;  // written one QORFWrite each
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const Rewrite& c, std::ostream* out) { *out << c.name; }
+
 class RewriteOverBytes : public testing::TestWithParam<Rewrite> {};
 
 TEST_P(RewriteOverBytes, LeavesExactlyTheBytesWritten) {
