@@ -209,6 +209,17 @@ TEST(ZephmatHelp, ListsExportPreviewAndBatch) {
     EXPECT_EQ(zephtest::Zephmat({command, "--help"}).exitCode, 0) << command;
 }
 
+TEST_F(ExportSampleTest, NameWithBlanksGivesValidUris) {
+  // The side files are named after the output: a blank there must not
+  // reach a URI.
+  const std::string out = dir.file("my sample.gltf");
+  const zephtest::Run reportRun = zephtest::Zephmat({QOR_SAMPLE_ARCHIVE, "--json", "-"});
+  ASSERT_EQ(reportRun.exitCode, 0);
+  ExpectExport(QOR_SAMPLE_ARCHIVE, out, json::parse(reportRun.out));
+  EXPECT_TRUE(qortest::FileExists(dir.file("my_sample.bin")));
+  EXPECT_TRUE(qortest::FileExists(dir.file("my_sample-wood.png")));
+}
+
 struct RefusedCase {
   std::string name;
   std::vector<std::string> arguments;  // {ARCHIVE} and {DIR} are replaced

@@ -4,6 +4,8 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -74,14 +76,25 @@ tinygltf::Primitive SpherePrimitive(tinygltf::Model& model) {
   return primitive;
 }
 
+// A file name that is also a valid relative URI as it stands: letters,
+// digits, '.', '-' and '_' kept, anything else '_'.
+std::string UriSafe(const std::string& name) {
+  std::string safe = name;
+  for (char& c : safe)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
+  return safe;
+}
+
 // Names files written beside the output after it, never twice the same.
 class SideFiles {
 public:
-  SideFiles(fs::path folder, std::string stem) : _folder(std::move(folder)), _stem(std::move(stem)) {}
+  SideFiles(fs::path folder, std::string stem) : _folder(std::move(folder)), _stem(UriSafe(stem)) {}
+
+  const std::string& Stem() const { return _stem; }
 
   // A new file name for the source's name with the extension.
   std::string Name(const std::string& source, const std::string& extension) {
-    const std::string base = _stem + "-" + fs::path(source).stem().string();
+    const std::string base = _stem + "-" + UriSafe(fs::path(source).stem().string());
     std::string name = base + "." + extension;
     for (int n = 2; _used.count(name); ++n) name = base + "-" + std::to_string(n) + "." + extension;
     _used.insert(name);
@@ -110,7 +123,7 @@ public:
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string extension = fs::path(source).extension().string();
     if (!extension.empty()) extension.erase(0, 1);
-    const std::string name = Name(source, extension.empty() ? "bin" : extension);
+    const std::string name = Name(source, extension.empty() ? "bin" : UriSafe(extension));
     return Write(name, bytes, written, error) ? name : "";
   }
 
@@ -186,12 +199,17 @@ bool ExportGltf(const json& report, const std::string& out, std::vector<std::str
   if (scene.name.empty()) scene.name = "materials";
   int placed = 0;
   const json& elements = report.value("elements", json::array());
-  const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(elements.size())))));
+  const auto HasMaterial = [&](const json& element) {
+    const json& id = element.value("material", json());
+    return id.is_string() && materials.contains(id.get<std::string>());
+  };
+  // A square grid of the spheres there will be.
+  const auto spheres = std::count_if(elements.begin(), elements.end(), HasMaterial);
+  const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(spheres)))));
 
   for (const json& element : elements) {
-    const json& id = element.value("material", json());
-    if (!id.is_string() || !materials.contains(id.get<std::string>())) continue;
-    const std::string materialId = id.get<std::string>();
+    if (!HasMaterial(element)) continue;
+    const std::string materialId = element["material"].get<std::string>();
     const json& description = materials[materialId];
 
     if (!meshOf.count(materialId)) {
@@ -266,7 +284,7 @@ bool ExportGltf(const json& report, const std::string& out, std::vector<std::str
   model.scenes.push_back(scene);
   model.defaultScene = 0;
   model.extensionsUsed.assign(extensions.begin(), extensions.end());
-  if (!binary) model.buffers[0].uri = outPath.stem().string() + ".bin";
+  if (!binary) model.buffers[0].uri = files.Stem() + ".bin";
 
   tinygltf::TinyGLTF writer;
   writer.SetImageWriter(nullptr, nullptr);  // the images are written above
