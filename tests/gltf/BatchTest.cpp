@@ -143,6 +143,19 @@ TEST_F(BatchTest, EveryArchiveOnceThenResumeRunsNothing) {
   ExpectCompleteSummary(out);
 }
 
+TEST_F(BatchTest, NewRunInTheSameFolderKeepsNoOldReport) {
+  const std::string out = dir.file("out");
+  ASSERT_EQ(Batch(out).exitCode, 1);
+  // Archive 1 is damaged now: its old report must not count for it.
+  qortest::WriteFile(archives[0], std::string("damaged since"));
+  EXPECT_EQ(Batch(out).exitCode, 1);
+  const auto lines = Summary(out);
+  ASSERT_EQ(lines.size(), archives.size());
+  EXPECT_NE(lines[0]["exit_code"], 0);
+  EXPECT_FALSE(lines[0].contains("elements"));
+  EXPECT_FALSE(qortest::FileExists(out + "/reports/1.json"));
+}
+
 TEST_F(BatchTest, InterruptedRunResumes) {
   const std::string out = dir.file("out");
   // Jobs started 50 ms apart, so that the run is still going when the

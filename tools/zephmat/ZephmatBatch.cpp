@@ -170,6 +170,9 @@ int RunBatch(const ZephmatBatchOptions& options) {
   std::error_code ec;
   const fs::path out = fs::absolute(options.out);
   for (const char* folder : {"reports", "logs"}) {
+    // A new batch starts from empty folders: a report left by an earlier
+    // batch in the same place must not stand for a job that failed now.
+    if (!options.resume) fs::remove_all(out / folder, ec);
     fs::create_directories(out / folder, ec);
     if (!fs::is_directory(out / folder, ec)) {
       std::cerr << "zephmat: cannot make the folder " << (out / folder).string() << "\n";
