@@ -56,6 +56,35 @@ std::vector<double> Numbers(const tinygltf::Value& value) {
   return numbers;
 }
 
+// KHR_texture_transform's uv' = T R S uv, as the extension defines it.
+std::array<double, 2> Transformed(const tinygltf::Value& transform, std::array<double, 2> uv) {
+  const auto offset = transform.Has("offset") ? Numbers(transform.Get("offset")) : std::vector<double>{0, 0};
+  const auto scale = transform.Has("scale") ? Numbers(transform.Get("scale")) : std::vector<double>{1, 1};
+  const double r = transform.Has("rotation") ? transform.Get("rotation").GetNumberAsDouble() : 0.0;
+  const double x = uv[0] * scale[0], y = uv[1] * scale[1];
+  return {std::cos(r) * x - std::sin(r) * y + offset[0], std::sin(r) * x + std::cos(r) * y + offset[1]};
+}
+
+// The mapping operator's own placement: flip within the unit square first,
+// then scale, rotate (degrees, counter-clockwise) and translate.
+std::array<double, 2> Placed(const json& op, std::array<double, 2> uv) {
+  if (op["flip"][0] == 1) uv[0] = 1 - uv[0];
+  if (op["flip"][1] == 1) uv[1] = 1 - uv[1];
+  const double r = op["rotation"].get<double>() * std::numbers::pi / 180;
+  const double x = uv[0] * op["scale"][0].get<double>(), y = uv[1] * op["scale"][1].get<double>();
+  return {std::cos(r) * x - std::sin(r) * y + op["translation"][0].get<double>(),
+          std::sin(r) * x + std::cos(r) * y + op["translation"][1].get<double>()};
+}
+
+// The exported transform puts every texture coordinate where the operator does.
+void ExpectSamePlacement(const tinygltf::Value& transform, const json& op) {
+  for (std::array<double, 2> uv : {std::array<double, 2>{0, 0}, {1, 0}, {0, 1}, {0.25, 0.75}, {1, 1}}) {
+    const auto expected = Placed(op, uv), actual = Transformed(transform, uv);
+    EXPECT_NEAR(actual[0], expected[0], 1e-9) << "u at (" << uv[0] << ", " << uv[1] << ")";
+    EXPECT_NEAR(actual[1], expected[1], 1e-9) << "v at (" << uv[0] << ", " << uv[1] << ")";
+  }
+}
+
 // Every glTF material against the report material it came from.
 void ExpectMaterial(const tinygltf::Model& model, const tinygltf::Material& material, const json& m) {
   const auto& pbr = material.pbrMetallicRoughness;
@@ -101,14 +130,7 @@ void ExpectMaterial(const tinygltf::Model& model, const tinygltf::Material& mate
     if (m.contains("mapping_operator")) {
       const json& op = m["mapping_operator"];
       ASSERT_NE(transform, pbr.baseColorTexture.extensions.end());
-      ExpectNear(Numbers(transform->second.Get("offset")), op["translation"].get<std::vector<double>>(), "offset");
-      EXPECT_NEAR(transform->second.Get("rotation").GetNumberAsDouble(),
-                  op["rotation"].get<double>() * std::numbers::pi / 180, 1e-9);
-      ExpectNear(Numbers(transform->second.Get("scale")),
-                 {op["scale"][0].get<double>() * (op["flip"][0] == 1 ? -1 : 1),
-                  op["scale"][1].get<double>() * (op["flip"][1] == 1 ? -1 : 1)},
-                 "scale");
-    } else {
+      ExpectSamePlacement(transform->second, op);    } else {
       EXPECT_EQ(transform, pbr.baseColorTexture.extensions.end());
     }
   }

@@ -85,18 +85,28 @@ tinygltf::Value TextureTransform(const json& mapping) {
     if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return std::nullopt;
     return std::array<double, 2>{value[0].get<double>(), value[1].get<double>()};
   };
-  if (auto translation = pair("translation"); translation && ((*translation)[0] != 0 || (*translation)[1] != 0))
-    transform["offset"] = Numbers({(*translation)[0], (*translation)[1]});
-  const json& rotation = mapping.value("rotation", json());
-  if (rotation.is_number() && rotation.get<double>() != 0)
-    transform["rotation"] = tinygltf::Value(rotation.get<double>() * std::numbers::pi / 180.0);
-  // A flip mirrors its coordinate: a negative scale along it.
-  std::array<double, 2> scale = {1, 1};
-  if (auto given = pair("scale")) scale = *given;
+  std::array<double, 2> offset = pair("translation").value_or(std::array<double, 2>{0, 0});
+  std::array<double, 2> scale = pair("scale").value_or(std::array<double, 2>{1, 1});
+  const json& rotationValue = mapping.value("rotation", json());
+  const double rotation = rotationValue.is_number() ? rotationValue.get<double>() * std::numbers::pi / 180.0 : 0.0;
+  // A flip mirrors the texture within its unit square (u to 1 - u) before
+  // the operator places it. In the extension's uv' = T R S uv that is a
+  // negative scale and the offset moved by R S applied to the flipped unit.
+  const double c = std::cos(rotation), s = std::sin(rotation);
   if (auto flip = pair("flip")) {
-    if ((*flip)[0] != 0) scale[0] = -scale[0];
-    if ((*flip)[1] != 0) scale[1] = -scale[1];
+    if ((*flip)[0] != 0) {
+      offset[0] += c * scale[0];
+      offset[1] += s * scale[0];
+      scale[0] = -scale[0];
+    }
+    if ((*flip)[1] != 0) {
+      offset[0] += -s * scale[1];
+      offset[1] += c * scale[1];
+      scale[1] = -scale[1];
+    }
   }
+  if (offset[0] != 0 || offset[1] != 0) transform["offset"] = Numbers({offset[0], offset[1]});
+  if (rotation != 0) transform["rotation"] = tinygltf::Value(rotation);
   if (scale[0] != 1 || scale[1] != 1) transform["scale"] = Numbers({scale[0], scale[1]});
   return tinygltf::Value(transform);
 }
