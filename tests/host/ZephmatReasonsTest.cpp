@@ -559,3 +559,27 @@ TEST_F(ZephmatReasons, MissingDefaultEnvironmentMapIsAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dropped connection's material stays in the cache: it counts as held
+// only by the cache, not as handed out.
+TEST_F(ZephmatReasons, SummarySeparatesHandedOutFromCacheOnly) {
+  const std::string archive = qortest::WriteZip(
+      dir.file("a.zeph"), OneElement(Connection("urn:a:QORMaterialRef.zeph#1", "A B"), Feature(kProperties)));
+  HostRun run = Zephmat({archive, "--json", "-"});
+  const json report = ParseReport(run.out);
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report["schema_version"], 1);
+  EXPECT_EQ(report["tool"]["name"], "zephmat");
+  EXPECT_EQ(report["summary"]["materials_handed_out"], 0);
+  EXPECT_EQ(report["summary"]["materials_cache_only"], 1);
+  EXPECT_EQ(report["summary"]["failures"], 1);
+  ASSERT_EQ(report["dropped"].size(), 1u);
+  EXPECT_EQ(report["dropped"][0]["reference_ids"], "urn:a:QORMaterialRef.zeph#1");
+
+  run = Zephmat({archive});
+  EXPECT_NE(run.out.find("materials handed out: 0, held only by the cache: 1"), std::string::npos) << run.out;
+}
+
+}  // namespace
