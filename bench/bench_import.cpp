@@ -1,11 +1,13 @@
 // Costs of the import path: parsing an entry once and asking for it again,
-// resolving a material on a cache miss and on a hit, and decoding an image.
+// resolving a material on a cache miss and on a hit, decoding an image, and
+// a failing reference with diagnostics off and on.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "QORDeleteListElements.h"
+#include "QORDiagnostics.h"
 #include "QORGraphicMaterial.h"
 #include "QORLightXmlElementItf.h"
 #include "QORPixelImage.h"
@@ -101,6 +103,33 @@ void BM_DecodePNG(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodePNG)->Arg(64)->Arg(256);
+
+// A reference that names no material, with the platform's diagnostics off
+// (0: what every import pays) and collected (1: what a host that shows
+// reasons pays).
+void BM_FailingReference(benchmark::State& state) {
+  std::vector<QORZephArchive::Entry> entries = MaterialArchive();
+  entries.back() = qortest::TextEntry("P.xml", "<P><Face><MaterialId id=\"urn:a:QORMaterialRef.zeph#9\"/></Face></P>");
+  QORIZephImportManager* manager = nullptr;
+  QORZephArchive::FromEntries(entries, manager);
+  QORZephImportScope scope(manager);
+  QORLightXmlElementItf* root = nullptr;
+  manager->GetEntryRootElement("P.xml", root);
+  QORChildPosition position = root->GetFirstChildPosition();
+  QORLightXmlElementItf* face = root->GetNextChild(position);
+  QORDiagnostics::SetEnabled(state.range(0) == 1);
+  for (auto _ : state) {
+    QORRmaImportServices services;
+    list<QORGraphicMaterial> materials;
+    list<unsigned int> multiplicities;
+    benchmark::DoNotOptimize(services.UnStreamMaterial(*face, materials, multiplicities));
+    Discard(materials, multiplicities);
+    benchmark::DoNotOptimize(QORDiagnostics::Take());
+  }
+  QORDiagnostics::SetEnabled(false);
+  manager->Release();
+}
+BENCHMARK(BM_FailingReference)->Arg(0)->Arg(1);
 
 }  // namespace
 
