@@ -11,9 +11,20 @@ class QORLightXmlElementItf;
 class QOR_PLATFORM_API QORIZephImportManager : public QORBaseUnknown {
 public:
   // The root element of the XML entry of exactly that name. The entry is
-  // parsed once and its tree kept until the manager goes. A missing entry, or
-  // one that is not well-formed XML, gives a negative result and a null root.
+  // parsed once and its tree kept until the manager goes (or the host lets
+  // it go). A missing entry, one that is not well-formed XML, or one whose
+  // tree would pass the XML tree budgets (docs/platform.md) gives a negative
+  // result and a null root.
   virtual HRESULT GetEntryRootElement(const QORUnicodeString& name, QORLightXmlElementItf*& root) = 0;
+  // Lets the kept tree of that entry go (its elements are then gone too) and
+  // forgets that it did not parse; the next GetEntryRootElement parses it
+  // again. S_FALSE when nothing was kept, E_FAIL for no such entry. Hosts
+  // call it for entries they have walked, so that the trees of a large
+  // archive need not all be held at once.
+  virtual HRESULT ReleaseEntryRootElement(const QORUnicodeString& name) {
+    (void)name;
+    return E_FAIL;
+  }
   // A copy of the whole entry in one block of size bytes, allocated with
   // operator new, that the caller frees with operator delete. A missing entry, a damaged one (CRC mismatch) or one
   // larger than MaxEntrySize gives a negative result and nothing allocated.

@@ -3,9 +3,12 @@
 // and pugixml's document can go as soon as the tree is built.
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "detail/QORLightXmlDocument.h"
+#include "detail/QORXmlTreeBudget.h"
 
 QORLightXmlElementItf::~QORLightXmlElementItf() = default;
 
@@ -35,10 +38,23 @@ namespace {
 
 QORUnicodeString FromPugi(const char* text) { return QORUnicodeString(text ? text : ""); }
 
+// What an element of the tree takes besides its strings' characters: the
+// element, its owner's slot and its parent's pointer to it.
+constexpr size_t kElementBytes = sizeof(QORLightXmlElement) + 2 * sizeof(void*) + 16;
+constexpr size_t kAttributeBytes = sizeof(std::pair<QORUnicodeString, QORUnicodeString>);
+constexpr size_t kCharBytes = 4;  // strings hold UTF-32
+
+// Charged before the strings are made: a character takes at least one byte
+// of UTF-8, so this bounds what the strings will take.
+size_t StringBytes(const char* text) { return text ? std::strlen(text) * kCharBytes : 0; }
+
+std::string MiB(size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
+
 }  // namespace
 
 HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
-                                   std::unique_ptr<QORLightXmlDocument>& document, std::string* reason) {
+                                   std::unique_ptr<QORLightXmlDocument>& document, std::string* reason,
+                                   size_t budget) {
   document.reset();
   if (!bytes && size) return E_INVALIDARG;
   auto fail = [reason](HRESULT result, const std::string& why) {
@@ -52,9 +68,16 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
   // references). A whitespace-only text is kept when it is an element's only
   // child, so leaf texts read back untrimmed.
   const unsigned int options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+  // Declared before the document, so that the document's memory goes back
+  // while the scope still counts it.
+  QORXmlTreeBudget::Scope budgetScope(budget);
+  auto overBudget = [&] {
+    return fail(QOR_E_OVER_BUDGET, "its element tree needs more than its budget of " + MiB(budget));
+  };
   pugi::xml_document xml;
   const pugi::xml_parse_result parsed = xml.load_buffer(bytes ? bytes : reinterpret_cast<const unsigned char*>(""),
                                                         size, options, pugi::encoding_auto);
+  if (!parsed && (budgetScope.Exceeded() || parsed.status == pugi::status_out_of_memory)) return overBudget();
   if (!parsed)
     return fail(E_FAIL, reason ? std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset)
                                : std::string());
@@ -86,6 +109,14 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
       const Pending current = stack.back();
       stack.pop_back();
       QORLightXmlElement& element = *current.element;
+      size_t bytes = kElementBytes + StringBytes(current.node.name());
+      for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
+           attribute = attribute.next_attribute())
+        bytes += kAttributeBytes + StringBytes(attribute.name()) + StringBytes(attribute.value());
+      for (pugi::xml_node child = current.node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) bytes += StringBytes(child.value());
+      if (!budgetScope.Charge(bytes)) return overBudget();
+      built->_bytes += bytes;
       element._tag = FromPugi(current.node.name());
       for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
            attribute = attribute.next_attribute())

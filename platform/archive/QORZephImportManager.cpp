@@ -1,6 +1,7 @@
 // The import manager over any source of entries: exact-name lookup, the
 // entry size bound, the per-entry cache of element trees, buffers handed
 // out with operator new, and images decoded from entries.
+#include <algorithm>
 #include <cctype>
 #include <new>
 #include <string>
@@ -8,6 +9,7 @@
 #include "QORMetaClass.h"
 #include "QORPixelImage.h"
 #include "QORTexturePixelImage.h"
+#include "detail/QORXmlTreeBudget.h"
 #include "detail/QORZephImportManagerImpl.h"
 
 QORZephEntrySource::~QORZephEntrySource() = default;
@@ -95,12 +97,23 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
     if (SUCCEEDED(ReadEntry(index, bytes, size))) {
       ++_parseCount;
       std::string why;
-      QORLightXmlDocument::Parse(bytes, size, document, diagnose ? &why : nullptr);
+      // The entry's own budget, or what the archive's budget has left once
+      // the trees kept so far are counted.
+      const size_t archiveBudget = QORXmlTreeBudget::ArchiveBytes();
+      const size_t budget =
+          std::min(QORXmlTreeBudget::EntryBytes(), archiveBudget > _treeBytes ? archiveBudget - _treeBytes : 0);
+      const HRESULT parsed = QORLightXmlDocument::Parse(bytes, size, document, diagnose ? &why : nullptr, budget);
+      if (document) _treeBytes += document->GetByteCount();
       if (!document && diagnose) {
         try {
           const std::string text = name.ToUTF8();
           _documentFailures[index] =
-              LooksLikeXml(text, bytes, size)
+              parsed == QOR_E_OVER_BUDGET
+                  ? QORDiagnosticError("entry-over-budget", "entry " + Quoted(name) + " is refused: " + why +
+                                       " (XML tree budgets: " + std::to_string(QORXmlTreeBudget::EntryBytes() >> 20) +
+                                       " MiB an entry, " + std::to_string(archiveBudget >> 20) + " MiB an archive)",
+                                       text)
+              : LooksLikeXml(text, bytes, size)
                   ? QORDiagnosticError("entry-not-well-formed", "entry " + Quoted(name) + " is not well-formed XML",
                                        text, why)
                   : QORDiagnosticNote("entry-not-xml", "entry " + Quoted(name) + " is not XML", text, why);
@@ -132,6 +145,20 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
   }
   root = cached->second->GetRoot();
   return root ? S_OK : E_FAIL;
+}
+
+HRESULT QORZephImportManagerImpl::ReleaseEntryRootElement(const QORUnicodeString& name) {
+  const int index = FindEntry(name);
+  if (index < 0) return E_FAIL;
+  auto cached = _documents.find(index);
+  if (cached == _documents.end()) return S_FALSE;
+  if (cached->second) {
+    const size_t bytes = cached->second->GetByteCount();
+    _treeBytes -= bytes < _treeBytes ? bytes : _treeBytes;
+  }
+  _documents.erase(cached);
+  _documentFailures.erase(index);
+  return S_OK;
 }
 
 HRESULT QORZephImportManagerImpl::GetEntryBuffer(const QORUnicodeString& name, unsigned char*& buffer, int& size) {

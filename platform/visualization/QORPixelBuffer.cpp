@@ -2,12 +2,53 @@
 // through which images that hold the same pixels end up holding one buffer.
 #include "detail/QORPixelBuffer.h"
 
+#include "QORDiagnostics.h"
+
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
 #include <cstring>
 #include <new>
 #include <unordered_map>
 
 namespace {
+
+std::atomic<size_t> gBytesInUse{0};
+
+// Takes size bytes of the budget; false (with the reason reported) when
+// they would pass it.
+bool Charge(size_t size) {
+  const size_t budget = QORPixelBudgetBytes();
+  size_t used = gBytesInUse.load();
+  do {
+    if (size > budget || used > budget - size) {
+      QORDiagnostics::Report([&] {
+        return QORDiagnosticError("pixel-budget",
+                                  "an image of " + std::to_string(size >> 20) + " MiB of pixels would pass the budget of " +
+                                      std::to_string(budget >> 20) + " MiB of decoded pixels (" +
+                                      std::to_string(used >> 20) + " MiB in use)");
+      });
+      return false;
+    }
+  } while (!gBytesInUse.compare_exchange_weak(used, used + size));
+  return true;
+}
+
+// A buffer that holds its share of the budget from the start.
+QORPixelBufferPtr ChargedBuffer(size_t size) {
+  if (!Charge(size)) return nullptr;
+  try {
+    auto buffer = std::make_shared<QORPixelBuffer>();
+    buffer->charged = size;
+    return buffer;
+  } catch (const std::bad_alloc&) {
+    gBytesInUse -= size;
+    return nullptr;
+  }
+}
 
 // Buffers by a cheap key: the size and a few hundred bytes sampled evenly
 // across them. Candidates with the key are then compared in full.
@@ -44,9 +85,28 @@ void Sweep(Registry& registry) {
 
 }  // namespace
 
+QORPixelBuffer::~QORPixelBuffer() {
+  if (charged) gBytesInUse -= charged;
+}
+
+size_t QORPixelBudgetBytes() {
+  size_t mib = kQORDefaultPixelBudgetMiB;
+  if (const char* text = std::getenv("QOR_PIXEL_BUDGET_MB"); text && *text && text[0] != '-') {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno == 0 && end && *end == '\0') mib = static_cast<size_t>(value);
+  }
+  if (mib > std::numeric_limits<size_t>::max() / (1024 * 1024)) return std::numeric_limits<size_t>::max();
+  return mib * 1024 * 1024;
+}
+
+size_t QORPixelBytesInUse() { return gBytesInUse.load(); }
+
 QORPixelBufferPtr QORMakePixelBuffer(size_t size) {
+  QORPixelBufferPtr buffer = ChargedBuffer(size);
+  if (!buffer) return nullptr;
   try {
-    auto buffer = std::make_shared<QORPixelBuffer>();
     buffer->bytes.assign(size, 0);
     return buffer;
   } catch (const std::bad_alloc&) {
@@ -55,18 +115,16 @@ QORPixelBufferPtr QORMakePixelBuffer(size_t size) {
 }
 
 QORPixelBufferPtr QORMakePixelBuffer(std::vector<unsigned char>&& bytes) {
-  try {
-    auto buffer = std::make_shared<QORPixelBuffer>();
-    buffer->bytes = std::move(bytes);
-    return buffer;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  QORPixelBufferPtr buffer = ChargedBuffer(bytes.size());
+  if (!buffer) return nullptr;
+  buffer->bytes = std::move(bytes);
+  return buffer;
 }
 
 QORPixelBufferPtr QORCopyPixelBuffer(const QORPixelBuffer& buffer) {
+  QORPixelBufferPtr copy = ChargedBuffer(buffer.bytes.size());
+  if (!copy) return nullptr;
   try {
-    auto copy = std::make_shared<QORPixelBuffer>();
     copy->bytes = buffer.bytes;
     return copy;
   } catch (const std::bad_alloc&) {

@@ -113,6 +113,9 @@ void ImportArchive(QORIZephImportManager& manager, QORIXMLMeshMaterialStreaming&
     if (manager.GetEntryRootElement(name, root) < 0 || !root) continue;
     ++result.xmlEntries;
     ImportEntry(name.ToUTF8(), *root, streaming, result);
+    // Walked: its tree can go (the plug-in asks again for what it reads), so
+    // that the archive's XML tree budget is not spent on trees done with.
+    manager.ReleaseEntryRootElement(name);
   }
   QORDiagnostics::Take();
 }

@@ -44,13 +44,22 @@ public:
   // Parses bytes (any encoding pugixml detects). A document that is not
   // well-formed, or nests deeper than MaxDepth, gives a negative result and
   // no document. reason, when given, receives why (pugixml's description and
-  // the byte offset for a document that is not well-formed).
+  // the byte offset for a document that is not well-formed). budget bounds
+  // the memory of the parse (pugixml's document and the tree together): past
+  // it the result is QOR_E_OVER_BUDGET and there is no document.
   static HRESULT Parse(const unsigned char* bytes, size_t size, std::unique_ptr<QORLightXmlDocument>& document,
-                       std::string* reason = nullptr);
+                       std::string* reason = nullptr, size_t budget = static_cast<size_t>(-1));
+
+  // What the tree takes, as charged against its budget.
+  size_t GetByteCount() const { return _bytes; }
 
   QORLightXmlElement* GetRoot() const { return _elements.empty() ? nullptr : _elements.front().get(); }
   size_t GetElementCount() const { return _elements.size(); }
 
 private:
   std::vector<std::unique_ptr<QORLightXmlElement>> _elements;
+  size_t _bytes = 0;
 };
+
+// A parse that would pass its memory budget.
+constexpr HRESULT QOR_E_OVER_BUDGET = static_cast<HRESULT>(0x80040201u);

@@ -43,6 +43,7 @@ public:
   ~QORZephImportManagerImpl() override;
 
   HRESULT GetEntryRootElement(const QORUnicodeString& name, QORLightXmlElementItf*& root) override;
+  HRESULT ReleaseEntryRootElement(const QORUnicodeString& name) override;
   HRESULT GetEntryBuffer(const QORUnicodeString& name, unsigned char*& buffer, int& size) override;
   int GetEntryCount() const override;
   QORUnicodeString GetEntryName(int index) const override;
@@ -76,6 +77,7 @@ private:
   // Why an entry's tree is missing, told again on every later request.
   std::map<int, QORDiagnostic> _documentFailures;
   int _parseCount = 0;
+  size_t _treeBytes = 0;  // what the kept trees take, against the archive's budget
 };
 
 // Test access to a manager made by QORZephArchive (E_INVALIDARG for any

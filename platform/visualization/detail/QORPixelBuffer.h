@@ -9,10 +9,19 @@
 #include <memory>
 #include <vector>
 
+#include "QORPlatformExport.h"
 #include "QORVisualizationTypes.h"
 
 struct QORPixelBuffer {
+  QORPixelBuffer() = default;
+  QORPixelBuffer(const QORPixelBuffer&) = delete;
+  QORPixelBuffer& operator=(const QORPixelBuffer&) = delete;
+  // Gives its bytes back to the decoded-pixel budget.
+  ~QORPixelBuffer();
+
   std::vector<unsigned char> bytes;
+  // What this buffer holds of the process-wide decoded-pixel budget.
+  size_t charged = 0;
   // Never written again: other images may hold it, or come to.
   bool frozen = false;
   // The same pixels converted to another format, by format value, so that
@@ -24,8 +33,17 @@ struct QORPixelBuffer {
 
 using QORPixelBufferPtr = std::shared_ptr<QORPixelBuffer>;
 
+// The process-wide budget on pixel bytes held in buffers (each shared
+// buffer counted once): 512 MiB unless QOR_PIXEL_BUDGET_MB (whole MiB, read
+// at every allocation) says otherwise. A buffer that would pass it is not
+// made, and the reason is reported ("pixel-budget").
+constexpr size_t kQORDefaultPixelBudgetMiB = 512;
+QOR_PLATFORM_API size_t QORPixelBudgetBytes();
+// Pixel bytes held by the buffers alive (for tests and benchmarks).
+QOR_PLATFORM_API size_t QORPixelBytesInUse();
+
 // A buffer of size zeroed bytes, or of the given bytes; null when memory
-// runs out.
+// runs out or the decoded-pixel budget would be passed.
 QORPixelBufferPtr QORMakePixelBuffer(size_t size);
 QORPixelBufferPtr QORMakePixelBuffer(std::vector<unsigned char>&& bytes);
 // A private, unfrozen copy of buffer's bytes; null when memory runs out.

@@ -1,0 +1,95 @@
+// XML tree budgets: the limits from the environment, and pugixml's
+// allocations counted against the parse in progress through its memory
+// management hooks, installed when the platform library loads (before any
+// document exists, as pugixml requires).
+#include "detail/QORXmlTreeBudget.h"
+
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace QORXmlTreeBudget {
+
+namespace {
+
+thread_local Scope* gCurrent = nullptr;
+
+size_t FromEnvironment(const char* name, size_t defaultMiB) {
+  const char* text = std::getenv(name);
+  size_t mib = defaultMiB;
+  if (text && *text) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno == 0 && end && *end == '\0' && text[0] != '-') mib = static_cast<size_t>(value);
+  }
+  if (mib > std::numeric_limits<size_t>::max() / (1024 * 1024)) return std::numeric_limits<size_t>::max();
+  return mib * 1024 * 1024;
+}
+
+// Each block starts with its size and whether a scope was charged for it,
+// so that freeing it gives back what was charged (to that same scope only).
+struct alignas(std::max_align_t) BlockHeader {
+  size_t size;
+  Scope* charged;
+};
+
+}  // namespace
+
+struct ScopeAccess {
+  static void* Allocate(size_t size) {
+    Scope* scope = gCurrent;
+    if (scope) {
+      if (size > scope->_limit || scope->_used > scope->_limit - size) {
+        scope->_exceeded = true;
+        return nullptr;
+      }
+    }
+    auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (!header) return nullptr;
+    header->size = size;
+    header->charged = scope;
+    if (scope) scope->_used += size;
+    return header + 1;
+  }
+  static void Deallocate(void* block) {
+    if (!block) return;
+    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    if (header->charged && header->charged == gCurrent) {
+      Scope* scope = header->charged;
+      scope->_used -= header->size < scope->_used ? header->size : scope->_used;
+    }
+    std::free(header);
+  }
+};
+
+namespace {
+const bool gInstalled = [] {
+  pugi::set_memory_management_functions(&ScopeAccess::Allocate, &ScopeAccess::Deallocate);
+  return true;
+}();
+}  // namespace
+
+size_t EntryBytes() { return FromEnvironment("QOR_XML_ENTRY_BUDGET_MB", kDefaultEntryMiB); }
+size_t ArchiveBytes() { return FromEnvironment("QOR_XML_ARCHIVE_BUDGET_MB", kDefaultArchiveMiB); }
+
+Scope::Scope(size_t limit) : _outer(gCurrent), _limit(limit) {
+  (void)gInstalled;
+  gCurrent = this;
+}
+
+Scope::~Scope() { gCurrent = _outer; }
+
+bool Scope::Charge(size_t bytes) {
+  if (bytes > _limit || _used > _limit - bytes) {
+    _exceeded = true;
+    return false;
+  }
+  _used += bytes;
+  return true;
+}
+
+}  // namespace QORXmlTreeBudget
