@@ -153,7 +153,9 @@ TEST_P(AllocationFailure, EveryFailingAllocationEndsInAResultAndLeavesNothingAli
     ASSERT_EQ(QORGraphicMaterial::GetAliveCount(), materialsBefore) << "allocation " << failAt;
     ASSERT_EQ(QORTexturePixelImage::GetAliveCount(), imagesBefore) << "allocation " << failAt;
   }
-  EXPECT_GT(swept, 0u);
+  // Every allocation of the import was failed once (by one shard or
+  // another): the sweep stops only past the last one.
+  EXPECT_GE(swept * kShards + kShards, total) << "swept " << swept << " of " << total;
 
   // Once nothing fails, the import is the one it was before.
   size_t counted = 0;
