@@ -93,6 +93,30 @@ constexpr StringProperty stringProperties[] = {
     {V::ExternalShaderFileLink, &FeatureValues::shaderFile},
 };
 
+// Reads name's value into values when name is one of the scalar
+// properties; false for any other name.
+bool ReadScalarProperty(const QORUnicodeString& name, const QORUnicodeString& value, FeatureValues& values) {
+  for (const DoubleProperty& entry : doubleProperties) {
+    if (name == entry.name) {
+      value.ConvertToNum(&(values.*entry.value), "%le");
+      return true;
+    }
+  }
+  for (const IntProperty& entry : intProperties) {
+    if (name == entry.name) {
+      value.ConvertToNum(&(values.*entry.value), "%d");
+      return true;
+    }
+  }
+  for (const StringProperty& entry : stringProperties) {
+    if (name == entry.name) {
+      values.*entry.value = value;
+      return true;
+    }
+  }
+  return false;
+}
+
 // True when the element has at least one child to walk.
 bool HasChildren(const QORLightXmlElementItf* element) {
   return element && element->GetFirstChildPosition() != 0;
@@ -155,10 +179,9 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
   bool domainNamed = false;
   bool featureFound = false;
 
-  // Reads one rendering feature into fresh values, builds it and caches what
-  // the build leaves behind.
-  auto buildFeature = [&](const QORLightXmlElementItf& feature) {
-    featureFound = true;
+  // Reads one rendering feature into fresh values. Decoding failures are
+  // silent: a value keeps what it had.
+  auto readFeature = [&](const QORLightXmlElementItf& feature) {
     FeatureValues values;
     QORChildPosition position = feature.GetFirstChildPosition();
     while (position != 0) {
@@ -168,34 +191,8 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
       const QORUnicodeString name = property->GetAttributeValue(nameAttribute);
       if (name.IsEmpty()) continue;
       const QORUnicodeString value = property->GetAttributeValue(valueAttribute);
+      if (ReadScalarProperty(name, value, values)) continue;
 
-      bool matched = false;
-      for (const DoubleProperty& entry : doubleProperties) {
-        if (name == entry.name) {
-          value.ConvertToNum(&(values.*entry.value), "%le");
-          matched = true;
-          break;
-        }
-      }
-      if (matched) continue;
-      for (const IntProperty& entry : intProperties) {
-        if (name == entry.name) {
-          value.ConvertToNum(&(values.*entry.value), "%d");
-          matched = true;
-          break;
-        }
-      }
-      if (matched) continue;
-      for (const StringProperty& entry : stringProperties) {
-        if (name == entry.name) {
-          values.*entry.value = value;
-          matched = true;
-          break;
-        }
-      }
-      if (matched) continue;
-
-      // Decoding failures are silent: the value keeps what it had.
       if (name == V::AmbientColor) {
         TranslateZephRGBColor(property, values.ambientColor[0], values.ambientColor[1], values.ambientColor[2]);
       } else if (name == V::DiffuseColor) {
@@ -216,32 +213,44 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
         DecodeValueList(value, values.shaderFloatValues);
       }
     }
+    return values;
+  };
 
-    // material is not cleared between builds: a later feature of the same
-    // call works on what the earlier one left.
+  // Builds with the builder that the values call for: the shader builder
+  // when a shader file is linked, else the textured or mapped builder when
+  // a texture image is, else the basic builder. material is not cleared
+  // between builds: a later feature of the same call works on what the
+  // earlier one left.
+  auto build = [&](FeatureValues& values) {
+    if (!values.shaderFile.IsEmpty())
+      return BuildShaderMaterial(values.shaderFile, values.shaderImageParamNames, values.shaderImageLinks,
+                                 values.shaderColorNames, values.shaderColorValues, values.shaderFloatNames,
+                                 values.shaderFloatValues, material);
+    if (!values.textureImage.IsEmpty() && mappingFlag == 0)
+      return BuildTexturedMaterial(values.ambientCoef, values.ambientColor, values.diffuseCoef, values.diffuseColor,
+                                   values.specularCoef, values.specularColor, values.specularExponent,
+                                   values.transparency, values.reflectivity, values.reflectionImage,
+                                   values.textureFunction, values.wrappingModeU, values.wrappingModeV,
+                                   values.textureImage, material);
+    if (!values.textureImage.IsEmpty())
+      return BuildTexturedMaterialWithMapping(
+          values.ambientCoef, values.ambientColor, values.diffuseCoef, values.diffuseColor, values.specularCoef,
+          values.specularColor, values.specularExponent, values.transparency, values.reflectivity,
+          values.reflectionImage, values.wrappingModeU, values.wrappingModeV, values.textureImage,
+          values.previewType, values.textureFunction, values.translationU, values.translationV, values.rotation,
+          values.scaleU, values.scaleV, values.flipU, values.flipV, placement, material);
+    return BuildBasicMaterial(values.ambientCoef, values.ambientColor, values.diffuseCoef, values.diffuseColor,
+                              values.specularCoef, values.specularColor, values.specularExponent,
+                              values.transparency, values.reflectivity, values.reflectionImage, material);
+  };
+
+  // Reads and builds one rendering feature and caches what the build
+  // leaves behind.
+  auto buildFeature = [&](const QORLightXmlElementItf& feature) {
+    featureFound = true;
+    FeatureValues values = readFeature(feature);
     try {
-      if (!values.shaderFile.IsEmpty()) {
-        result = BuildShaderMaterial(values.shaderFile, values.shaderImageParamNames, values.shaderImageLinks,
-                                     values.shaderColorNames, values.shaderColorValues, values.shaderFloatNames,
-                                     values.shaderFloatValues, material);
-      } else if (!values.textureImage.IsEmpty() && mappingFlag == 0) {
-        result = BuildTexturedMaterial(values.ambientCoef, values.ambientColor, values.diffuseCoef,
-                                       values.diffuseColor, values.specularCoef, values.specularColor,
-                                       values.specularExponent, values.transparency, values.reflectivity,
-                                       values.reflectionImage, values.textureFunction, values.wrappingModeU,
-                                       values.wrappingModeV, values.textureImage, material);
-      } else if (!values.textureImage.IsEmpty()) {
-        result = BuildTexturedMaterialWithMapping(
-            values.ambientCoef, values.ambientColor, values.diffuseCoef, values.diffuseColor, values.specularCoef,
-            values.specularColor, values.specularExponent, values.transparency, values.reflectivity,
-            values.reflectionImage, values.wrappingModeU, values.wrappingModeV, values.textureImage,
-            values.previewType, values.textureFunction, values.translationU, values.translationV, values.rotation,
-            values.scaleU, values.scaleV, values.flipU, values.flipV, placement, material);
-      } else {
-        result = BuildBasicMaterial(values.ambientCoef, values.ambientColor, values.diffuseCoef, values.diffuseColor,
-                                    values.specularCoef, values.specularColor, values.specularExponent,
-                                    values.transparency, values.reflectivity, values.reflectionImage, material);
-      }
+      result = build(values);
     } catch (...) {
       // Out of memory inside a builder: a material it had just created goes
       // (one that an earlier feature left is cached and stays).
