@@ -30,9 +30,9 @@ namespace {
 
 using Element = const QORLightXmlElementItf;
 
-std::string gArchiveFile;
-std::string gExtractionFolder;
-QORApplication* gApplication = nullptr;
+std::string g_archiveFile;
+std::string g_extractionFolder;
+QORApplication* g_application = nullptr;
 
 void Check(bool condition, const char* what) {
   if (condition) return;
@@ -78,7 +78,7 @@ void WriteTinyEnvironmentMap(const std::string& folder) {
 // the next input.
 void CheckAndEmptyExtractionFolder() {
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(gExtractionFolder, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(g_extractionFolder, error)) {
     struct stat status {};
     Check(::lstat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode),
           "the extraction folder holds something other than a regular file");
@@ -91,32 +91,32 @@ void CheckAndEmptyExtractionFolder() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char folder[] = "/tmp/fuzz_archive.XXXXXX";
   Check(::mkdtemp(folder) != nullptr, "cannot make a private folder");
-  gArchiveFile = std::string(folder) + "/input.zeph";
-  gExtractionFolder = std::string(folder) + "/extracted";
-  std::filesystem::create_directory(gExtractionFolder);
+  g_archiveFile = std::string(folder) + "/input.zeph";
+  g_extractionFolder = std::string(folder) + "/extracted";
+  std::filesystem::create_directory(g_extractionFolder);
   const std::string settings = std::string(folder) + "/settings";
   std::filesystem::create_directory(settings);
   // Nothing of the machine's own: no settings, no trace channels.
-  ::setenv("QORTemp", gExtractionFolder.c_str(), 1);
+  ::setenv("QORTemp", g_extractionFolder.c_str(), 1);
   ::setenv("QOR_SETTINGS_DIR", settings.c_str(), 1);
   ::unsetenv("QOR_TRACE");
   const std::string resources = std::string(folder) + "/resources";
   std::filesystem::create_directory(resources);
   WriteTinyEnvironmentMap(resources);
   ::setenv("QOR_RESOURCE_DIR", resources.c_str(), 1);
-  gApplication = new QORApplication("fuzz_archive");
+  g_application = new QORApplication("fuzz_archive");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  if (FILE* file = std::fopen(gArchiveFile.c_str(), "wb")) {
+  if (FILE* file = std::fopen(g_archiveFile.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, file);
     std::fclose(file);
   }
 
   QORIZephImportManager* manager = nullptr;
-  if (QORZephArchive::Open(gArchiveFile.c_str(), manager) < 0 || !manager) return 0;
+  if (QORZephArchive::Open(g_archiveFile.c_str(), manager) < 0 || !manager) return 0;
   {
     QORZephImportScope scope(manager);
     const std::vector<std::string> components =
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unstream->Release();
     component->Release();
   }
-  gApplication->ProcessIdle();
+  g_application->ProcessIdle();
   manager->Release();
 
   Check(QORGraphicMaterial::GetAliveCount() == 0, "a material is alive after the idle flush");

@@ -9,17 +9,17 @@
 #define QOR_TEST_EXPORT __attribute__((visibility("default")))
 
 namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<size_t> gCount{0};
-std::atomic<size_t> gFailAt{0};
-std::atomic<bool> gFailed{false};
+std::atomic<bool> g_counting{false};
+std::atomic<size_t> g_count{0};
+std::atomic<size_t> g_failAt{0};
+std::atomic<bool> g_failed{false};
 
 // Null when this allocation is the one chosen to fail.
 void* Allocate(size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) {
-    const size_t number = gCount.fetch_add(1) + 1;
-    if (number == gFailAt.load(std::memory_order_relaxed)) {
-      gFailed = true;
+  if (g_counting.load(std::memory_order_relaxed)) {
+    const size_t number = g_count.fetch_add(1) + 1;
+    if (number == g_failAt.load(std::memory_order_relaxed)) {
+      g_failed = true;
       return nullptr;
     }
   }
@@ -34,16 +34,16 @@ void* AllocateOrThrow(size_t size) {
 
 namespace qortest {
 void StartFailingAllocation(size_t failAt) {
-  gCount = 0;
-  gFailed = false;
-  gFailAt = failAt;
-  gCounting = true;
+  g_count = 0;
+  g_failed = false;
+  g_failAt = failAt;
+  g_counting = true;
 }
 
 size_t StopFailingAllocation(bool* failed) {
-  gCounting = false;
-  if (failed) *failed = gFailed.load();
-  return gCount.load();
+  g_counting = false;
+  if (failed) *failed = g_failed.load();
+  return g_count.load();
 }
 }  // namespace qortest
 

@@ -7,12 +7,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "QORDiagnostics.h"
 #include "QORPixelImage.h"
+#include "QORRefPtr.h"
 #include "QORRmaImportVocabulary.h"
 #include "QORSystemServices.h"
 #include "QORTrimBlanks.h"
@@ -159,23 +161,20 @@ std::vector<std::string> CheckSettingsFile(const std::string& folder, bool expli
     namesImage = true;
     std::string image = path;
     if (typeValue == 1) {
-      QORUnicodeString* real = nullptr;
-      QORGetRealPath(QORUnicodeString(path), real, 0);
-      if (real) {
-        image = real->ToUTF8();
-        delete real;
-      }
+      QORUnicodeString* resolved = nullptr;
+      QORGetRealPath(QORUnicodeString(path), resolved, 0);
+      // The platform hands the resolved path over to the caller.
+      const std::unique_ptr<QORUnicodeString> real(resolved);
+      if (real) image = real->ToUTF8();
     }
     const bool wasEnabled = QORDiagnostics::IsEnabled();
     QORDiagnostics::SetEnabled(true);
-    QORPixelImage* pixels = QORPixelImage::CreateFromFile(QORString(image.c_str()), QORReadOnly, 0);
+    const QORRefPtr<QORPixelImage> pixels(QORPixelImage::CreateFromFile(QORString(image.c_str()), QORReadOnly, 0));
     std::string cause;
     for (const QORDiagnostic& reason : QORDiagnostics::Take())
       if (!reason.cause.empty()) cause = reason.cause;
     QORDiagnostics::SetEnabled(wasEnabled);
-    if (pixels) {
-      pixels->Release();
-    } else {
+    if (!pixels) {
       struct stat imageInfo {};
       if (cause.empty()) cause = stat(image.c_str(), &imageInfo) != 0 ? SystemText(errno) : "not a decodable image";
       warnings.push_back(file + ": EnvImagePath " + image + " cannot be read as an image (" + cause +

@@ -12,15 +12,15 @@
 
 namespace {
 
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 
 int Parse(CLI::App& app, int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
-    return code == 0 ? 0 : ExitUsage;
+    return code == 0 ? 0 : kExitUsage;
   }
   return -1;
 }
@@ -35,7 +35,7 @@ void AddImportOptions(CLI::App& app, ZephmatImportOptions& options) {
 
 int Fail(const std::string& message) {
   std::cerr << "zephmat: " << message << "\n";
-  return ExitFailure;
+  return kExitFailure;
 }
 
 int Export(int argc, char** argv) {

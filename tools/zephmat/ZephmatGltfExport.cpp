@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float SphereRadius = 1.0f;
-constexpr double GridSpacing = 2.5;
+constexpr float kSphereRadius = 1.0f;
+constexpr double kGridSpacing = 2.5;
 
 // Appends bytes to the buffer at a 4-byte boundary (glTF's accessor
 // alignment) and returns the new buffer view's index.
@@ -53,7 +53,7 @@ int AddAccessor(tinygltf::Model& model, int view, int componentType, int type, s
 
 // The sphere's attributes and indices, shared by every mesh.
 tinygltf::Primitive SpherePrimitive(tinygltf::Model& model) {
-  const ZephmatSphere sphere = MakeUVSphere(SphereRadius, 48, 24);
+  const ZephmatSphere sphere = MakeUVSphere(kSphereRadius, 48, 24);
   const size_t vertices = sphere.positions.size() / 3;
   tinygltf::Primitive primitive;
   primitive.mode = TINYGLTF_MODE_TRIANGLES;
@@ -270,7 +270,7 @@ bool ExportGltf(const json& report, const std::string& out, std::vector<std::str
     node.name = ElementNodeName(element, description);
     node.mesh = meshOf[materialId];
     // A grid in the XY plane, first element top left, seen from +Z.
-    node.translation = {GridSpacing * (placed % columns), -GridSpacing * (placed / columns), 0.0};
+    node.translation = {kGridSpacing * (placed % columns), -kGridSpacing * (placed / columns), 0.0};
     node.extras = ToGltfValue({{"entry", element.value("entry", "")},
                                {"path", element.value("path", "")},
                                {"key", description.value("key", json())},

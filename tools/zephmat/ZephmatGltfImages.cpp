@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "QORPixelImage.h"
+#include "QORRefPtr.h"
 
 namespace {
 
@@ -36,10 +37,9 @@ bool LoadGltfImage(const std::string& path, ZephmatGltfImage& image, std::string
     return true;
   }
   // The platform's own readers decode it, as they did for the import.
-  QORPixelImage* pixels = QORPixelImage::CreateFromFile(QORString(path.c_str()), QORReadOnly, 0);
+  const QORRefPtr<QORPixelImage> pixels(QORPixelImage::CreateFromFile(QORString(path.c_str()), QORReadOnly, 0));
   int width = 0, height = 0;
   if (!pixels || pixels->GetSize(width, height) < 0 || !pixels->GetPixels() || width <= 0 || height <= 0) {
-    if (pixels) pixels->Release();
     error = "cannot decode the texture image " + path;
     return false;
   }
@@ -51,7 +51,6 @@ bool LoadGltfImage(const std::string& path, ZephmatGltfImage& image, std::string
   };
   const int encoded =
       stbi_write_png_to_func(append, &image.bytes, width, height, channels, pixels->GetPixels(), width * channels);
-  pixels->Release();
   if (!encoded || image.bytes.empty()) {
     error = "cannot encode " + path + " as PNG";
     return false;

@@ -135,7 +135,7 @@ tinygltf::Material ConvertMaterial(const json& description, const std::string& n
   // turn every plastic into a metal.
   pbr.metallicFactor = 0.0;
   if (auto reflectivity = Number(description, "coefficients", "reflectivity");
-      reflectivity && *reflectivity >= MetalReflectivity)
+      reflectivity && *reflectivity >= kMetalReflectivity)
     pbr.metallicFactor = Clamp01(*reflectivity);
 
   if (auto shininess = Number(description, "coefficients", "specular_exponent"))

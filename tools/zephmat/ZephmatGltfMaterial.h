@@ -17,7 +17,7 @@ double LinearFromSRGB(double value);
 double RoughnessFromShininess(double shininess);
 
 // Reflectivity at or above which a material reads as a metal.
-constexpr double MetalReflectivity = 0.5;
+constexpr double kMetalReflectivity = 0.5;
 
 // What the material's texture needs from the exporter: the image file, and
 // the report's wrapping and mapping operator (null when not set).

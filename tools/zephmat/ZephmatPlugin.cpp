@@ -9,12 +9,12 @@
 #include "QORRmaImportPlugin.h"
 
 namespace {
-constexpr const char* PluginName = QORRmaImportPlugin::LibraryName;
-constexpr const char* Framework = QORRmaImportPlugin::Framework;
+constexpr const char* kPluginName = QORRmaImportPlugin::LibraryName;
+constexpr const char* kFramework = QORRmaImportPlugin::Framework;
 // The exported statics of the import services, by their linker names: the
 // host reads the cache without linking the plug-in.
-constexpr const char* CacheKeysSymbol = "_ZN20QORRmaImportServices15_MaterialListIdE";
-constexpr const char* CacheMaterialsSymbol = "_ZN20QORRmaImportServices20_GraphicMaterialListE";
+constexpr const char* kCacheKeysSymbol = "_ZN20QORRmaImportServices15_MaterialListIdE";
+constexpr const char* kCacheMaterialsSymbol = "_ZN20QORRmaImportServices20_GraphicMaterialListE";
 }  // namespace
 
 ZephmatPlugin::~ZephmatPlugin() {
@@ -24,22 +24,22 @@ ZephmatPlugin::~ZephmatPlugin() {
 
 bool ZephmatPlugin::Load(std::string& error) {
   std::string loadError;
-  if (QORPluginLoader::LoadByName(PluginName, &loadError) < 0) {
-    error = "cannot load the plug-in " + std::string(PluginName) + ": " + loadError;
+  if (QORPluginLoader::LoadByName(kPluginName, &loadError) < 0) {
+    error = "cannot load the plug-in " + std::string(kPluginName) + ": " + loadError;
     return false;
   }
-  void* handle = QORPluginLoader::GetHandle(PluginName);
+  void* handle = QORPluginLoader::GetHandle(kPluginName);
   const auto* iid = handle ? static_cast<const IID*>(dlsym(handle, "IID_QORIXMLMeshMaterialStreaming")) : nullptr;
   if (!iid) {
     error = "the plug-in does not define IID_QORIXMLMeshMaterialStreaming";
     return false;
   }
-  _cacheKeys = static_cast<const QORListValQORUnicodeString*>(dlsym(handle, CacheKeysSymbol));
-  _cacheMaterials = static_cast<const QORListPtrQORBaseUnknown*>(dlsym(handle, CacheMaterialsSymbol));
+  _cacheKeys = static_cast<const QORListValQORUnicodeString*>(dlsym(handle, kCacheKeysSymbol));
+  _cacheMaterials = static_cast<const QORListPtrQORBaseUnknown*>(dlsym(handle, kCacheMaterialsSymbol));
 
-  const std::vector<std::string> components = QORDictionary::FindImplementations(*iid, Framework);
+  const std::vector<std::string> components = QORDictionary::FindImplementations(*iid, kFramework);
   if (components.empty()) {
-    error = "no component implements QORIXMLMeshMaterialStreaming under " + std::string(Framework);
+    error = "no component implements QORIXMLMeshMaterialStreaming under " + std::string(kFramework);
     return false;
   }
   if (QORDictionary::CreateComponent(components.front().c_str(), _component) < 0 || !_component) {

@@ -108,7 +108,7 @@ json ZephmatReport::ToJson() const {
                         {"materials_handed_out", HandedOutMaterials()},
                         {"materials_cache_only", CacheOnlyMaterials()},
                         {"files_extracted", _extracted.size()}};
-  return {{"schema_version", ZephmatReportSchemaVersion},
+  return {{"schema_version", kZephmatReportSchemaVersion},
           {"tool", {{"name", "zephmat"}, {"version", ZEPHMAT_VERSION}}},
           {"archive", _archive},
           {"read_in_full", ArchiveReadInFull()},

@@ -13,7 +13,7 @@ class QORListValQORUnicodeString;
 
 // The report's layout version: raised when a field changes meaning or goes;
 // new fields alone do not raise it (docs/report.md).
-constexpr int ZephmatReportSchemaVersion = 1;
+constexpr int kZephmatReportSchemaVersion = 1;
 
 struct ZephmatReportInput {
   std::string archive;

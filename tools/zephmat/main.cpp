@@ -12,6 +12,7 @@
 
 #include "QORApplication.h"
 #include "QORGraphicMaterial.h"
+#include "QORRefPtr.h"
 #include "QORSettingRepository.h"
 #include "QORTrace.h"
 #include "QORZephArchive.h"
@@ -27,9 +28,9 @@
 
 namespace {
 
-constexpr int ExitReadInFull = 0;
-constexpr int ExitUnusableInput = 1;
-constexpr int ExitSomeElementFailed = 3;
+constexpr int kExitReadInFull = 0;
+constexpr int kExitUnusableInput = 1;
+constexpr int kExitSomeElementFailed = 3;
 
 // Lines of occurrence ids, a tab, a count. Returns false on a line that is
 // neither blank nor of that form.
@@ -63,7 +64,7 @@ bool ReadOccurrences(const std::string& path, std::string& error) {
 
 int Fail(const std::string& message) {
   std::cerr << "zephmat: " << message << "\n";
-  return ExitUnusableInput;
+  return kExitUnusableInput;
 }
 
 void Warn(const std::string& message) { std::cerr << "zephmat: warning: " << message << "\n"; }
@@ -114,29 +115,24 @@ int Run(int argc, char** argv, std::string& stage) {
   if (!plugin.Load(error)) return Fail(error);
 
   stage = "opening " + options.archive;
-  QORIZephImportManager* manager = nullptr;
-  if (QORZephArchive::Open(options.archive.c_str(), manager, &error) < 0 || !manager)
+  QORRefPtr<QORIZephImportManager> manager;
+  if (QORZephArchive::Open(options.archive.c_str(), manager.out(), &error) < 0 || !manager)
     return Fail("cannot read " + options.archive + ": " + error);
-  if (manager->GetEntryCount() == 0) {
-    manager->Release();
+  if (manager->GetEntryCount() == 0)
     return Fail("cannot read " + options.archive + ": the zip archive holds no entries");
-  }
 
   ZephmatTempFolder temp;
-  if (!temp.Prepare(options.extractDir, error)) {
-    manager->Release();
-    return Fail(error);
-  }
+  if (!temp.Prepare(options.extractDir, error)) return Fail(error);
 
   stage = "importing " + options.archive;
   ZephmatImportResult result;
   {
-    QORZephImportScope scope(manager);
+    QORZephImportScope scope(manager.get());
     ImportArchive(*manager, *plugin.Streaming(), result);
   }
   if (const std::string where = OutOfMemoryElement(result); !where.empty()) {
     application.ProcessIdle();  // the cache gives back what it holds
-    manager->Release();
+    manager.reset();
     QORZephImportUtilities::ClearOccurrences();
     return Fail("out of memory while importing " + where);
   }
@@ -150,7 +146,7 @@ int Run(int argc, char** argv, std::string& stage) {
   const int aliveBefore = QORGraphicMaterial::GetAliveCount();
   application.ProcessIdle();
   report.SetFreedByFlush(aliveBefore - QORGraphicMaterial::GetAliveCount());
-  manager->Release();
+  manager.reset();
   QORZephImportUtilities::ClearOccurrences();
 
   if (options.command == "show") {
@@ -169,13 +165,13 @@ int Run(int argc, char** argv, std::string& stage) {
   for (const auto& problem : result.damagedEntries)
     std::cerr << "zephmat: " << options.archive << ": " << problem.message
               << (problem.cause.empty() ? "" : ": " + problem.cause) << "\n";
-  if (!report.ArchiveReadInFull()) return ExitUnusableInput;
+  if (!report.ArchiveReadInFull()) return kExitUnusableInput;
   if (options.strict && report.FailedElements() > 0) {
     std::cerr << "zephmat: " << report.FailedElements() << " of " << result.elements.size()
               << " elements gave no material\n";
-    return ExitSomeElementFailed;
+    return kExitSomeElementFailed;
   }
-  return ExitReadInFull;
+  return kExitReadInFull;
 }
 
 }  // namespace
