@@ -50,11 +50,11 @@ protected:
       if (i == 7) {
         qortest::WriteFile(path, std::string("not a zip archive at all"));
       } else if (i == 23) {
-        qortest::WriteZip(path, zephtest::BasicArchive("[0.5,0.5,0.5]"));
+        qortest::WriteZip(path, qortest::BasicArchive("[0.5,0.5,0.5]"));
         std::filesystem::resize_file(path, 40);
       } else if (i != 31) {
         const double shade = i / static_cast<double>(ArchiveCount);
-        qortest::WriteZip(path, zephtest::BasicArchive("[" + std::to_string(shade) + ",0.2,0.3]", i % 3 == 0));
+        qortest::WriteZip(path, qortest::BasicArchive("[" + std::to_string(shade) + ",0.2,0.3]", i % 3 == 0));
       }
       // Relative names are read from the list's folder.
       list << "in/" << Name(i) << "\n";
@@ -62,7 +62,7 @@ protected:
     }
     for (int i : {1, 3, 5, 7, 23, 31}) {
       const std::string& path = archives[i - 1];
-      expectedExit[path] = zephtest::Zephmat({path, "--json", dir.file("direct.json")}).exitCode;
+      expectedExit[path] = qortest::Zephmat({path, "--json", dir.file("direct.json")}).exitCode;
     }
     ASSERT_EQ(expectedExit[archives[0]], 0);
     ASSERT_EQ(expectedExit[archives[4]], 0);
@@ -71,10 +71,10 @@ protected:
     ASSERT_NE(expectedExit[archives[30]], 0);
   }
 
-  zephtest::Run Batch(const std::string& out, std::vector<std::string> more = {}) {
+  qortest::Run Batch(const std::string& out, std::vector<std::string> more = {}) {
     std::vector<std::string> arguments = {"batch", dir.file("list.txt"), "--out", out, "--jobs", "4"};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    return zephtest::Zephmat(arguments, dir.file("batch.err"));
+    return qortest::Zephmat(arguments, dir.file("batch.err"));
   }
 
   static std::vector<json> Summary(const std::string& out) {
@@ -129,14 +129,14 @@ protected:
 
 TEST_F(BatchTest, EveryArchiveOnceThenResumeRunsNothing) {
   const std::string out = dir.file("out");
-  const zephtest::Run first = Batch(out);
+  const qortest::Run first = Batch(out);
   EXPECT_EQ(first.exitCode, 1) << first.out;  // three archives failed
   EXPECT_NE(first.out.find("archives: 40, imported: 37, failed: 3"), std::string::npos) << first.out;
   ExpectCompleteSummary(out);
   EXPECT_EQ(JobLogSeqs(out).size(), archives.size());
 
   const auto reportTime = std::filesystem::last_write_time(out + "/reports/1.json");
-  const zephtest::Run again = Batch(out, {"--resume"});
+  const qortest::Run again = Batch(out, {"--resume"});
   EXPECT_EQ(again.exitCode, 1) << again.out;
   EXPECT_EQ(JobLogSeqs(out).size(), archives.size()) << "--resume ran a job again";
   EXPECT_EQ(std::filesystem::last_write_time(out + "/reports/1.json"), reportTime);
@@ -183,7 +183,7 @@ TEST_F(BatchTest, InterruptedRunResumes) {
   ASSERT_LT(done.size(), archives.size()) << "the run finished before it was interrupted";
 
   qortest::ScopedEnv fast{"PARALLEL", nullptr};
-  const zephtest::Run resumed = Batch(out, {"--resume"});
+  const qortest::Run resumed = Batch(out, {"--resume"});
   EXPECT_EQ(resumed.exitCode, 1) << resumed.out;
   const auto seqs = JobLogSeqs(out);
   // Each archive ran exactly once over the two runs.
@@ -196,7 +196,7 @@ TEST_F(BatchTest, LocalLoginThroughSshLoginFile) {
   // ":" is GNU parallel's name for this machine, reached without ssh.
   qortest::WriteFile(dir.file("logins"), std::string("2/:\n"));
   const std::string out = dir.file("out");
-  const zephtest::Run run = Batch(out, {"--sshloginfile", dir.file("logins")});
+  const qortest::Run run = Batch(out, {"--sshloginfile", dir.file("logins")});
   EXPECT_EQ(run.exitCode, 1) << run.out;
   ExpectCompleteSummary(out);
 }
@@ -204,13 +204,13 @@ TEST_F(BatchTest, LocalLoginThroughSshLoginFile) {
 TEST_F(BatchTest, FolderInputAndUnusableInput) {
   // A folder: its archives in name order; the missing one is not there.
   const std::string out = dir.file("out");
-  const zephtest::Run run = zephtest::Zephmat({"batch", dir.file("in"), "--out", out, "--jobs", "4"});
+  const qortest::Run run = qortest::Zephmat({"batch", dir.file("in"), "--out", out, "--jobs", "4"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(Summary(out).size(), archives.size() - 1);
 
-  EXPECT_EQ(zephtest::Zephmat({"batch", dir.file("no-such-list"), "--out", out}).exitCode, 1);
-  EXPECT_EQ(zephtest::Zephmat({"batch", dir.file("list.txt")}).exitCode, 2);  // no --out
-  EXPECT_EQ(zephtest::Zephmat({"batch", dir.file("list.txt"), "--out", out, "--jobs", "0"}).exitCode, 2);
+  EXPECT_EQ(qortest::Zephmat({"batch", dir.file("no-such-list"), "--out", out}).exitCode, 1);
+  EXPECT_EQ(qortest::Zephmat({"batch", dir.file("list.txt")}).exitCode, 2);  // no --out
+  EXPECT_EQ(qortest::Zephmat({"batch", dir.file("list.txt"), "--out", out, "--jobs", "0"}).exitCode, 2);
 }
 
 }  // namespace

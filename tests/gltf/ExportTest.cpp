@@ -36,7 +36,7 @@ struct Expected {
   static double Roughness(double shininess) { return std::pow(2.0 / (128.0 * shininess + 2.0), 0.25); }
 };
 
-class ExportTest : public ::testing::TestWithParam<zephtest::ArchiveKind> {
+class ExportTest : public ::testing::TestWithParam<qortest::ArchiveKind> {
 protected:
   qortest::TempDir dir;
   qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
@@ -149,13 +149,13 @@ void ExpectMaterial(const tinygltf::Model& model, const tinygltf::Material& mate
 }
 
 void ExpectExport(const std::string& archive, const std::string& out, const json& report) {
-  const zephtest::Run run = zephtest::Zephmat({"export", archive, "--gltf", out});
+  const qortest::Run run = qortest::Zephmat({"export", archive, "--gltf", out});
   ASSERT_EQ(run.exitCode, 0) << run.out;
 
   // The validator first: it reads the files beside a .gltf as a viewer does.
-  const zephtest::Run validator =
-      zephtest::Shell(zephtest::Quote(NODE_EXECUTABLE) + " " + zephtest::Quote(WEB_DIR "/validate-gltf.mjs") + " " +
-                      zephtest::Quote(out));
+  const qortest::Run validator =
+      qortest::Shell(qortest::Quote(NODE_EXECUTABLE) + " " + qortest::Quote(WEB_DIR "/validate-gltf.mjs") + " " +
+                      qortest::Quote(out));
   EXPECT_EQ(validator.exitCode, 0) << validator.out;
 
   tinygltf::TinyGLTF loader;
@@ -194,7 +194,7 @@ void ExpectExport(const std::string& archive, const std::string& out, const json
 
 TEST_P(ExportTest, ValidatorIsSilentAndValuesReadBack) {
   const std::string archive = qortest::WriteZip(dir.file(GetParam().name + ".zeph"), GetParam().entries);
-  const zephtest::Run reportRun = zephtest::Zephmat({archive, "--json", "-"});
+  const qortest::Run reportRun = qortest::Zephmat({archive, "--json", "-"});
   ASSERT_EQ(reportRun.exitCode, 0);
   const json report = json::parse(reportRun.out);
   for (const char* extension : {".gltf", ".glb"}) {
@@ -203,13 +203,13 @@ TEST_P(ExportTest, ValidatorIsSilentAndValuesReadBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ExportTest, ::testing::ValuesIn(zephtest::ArchiveKinds()),
+INSTANTIATE_TEST_SUITE_P(Kinds, ExportTest, ::testing::ValuesIn(qortest::ArchiveKinds()),
                          [](const auto& info) { return info.param.name; });
 
 class ExportSampleTest : public ExportTest {};
 
 TEST_F(ExportSampleTest, SampleArchive) {
-  const zephtest::Run reportRun = zephtest::Zephmat({QOR_SAMPLE_ARCHIVE, "--json", "-"});
+  const qortest::Run reportRun = qortest::Zephmat({QOR_SAMPLE_ARCHIVE, "--json", "-"});
   ASSERT_EQ(reportRun.exitCode, 0);
   const json report = json::parse(reportRun.out);
   for (const char* name : {"sample.gltf", "sample.glb"}) {
@@ -223,19 +223,19 @@ TEST_F(ExportSampleTest, SampleArchive) {
 }
 
 TEST(ZephmatHelp, ListsExportPreviewAndBatch) {
-  const zephtest::Run run = zephtest::Zephmat({"--help"});
+  const qortest::Run run = qortest::Zephmat({"--help"});
   EXPECT_EQ(run.exitCode, 0);
   for (const char* command : {"zephmat export ARCHIVE --gltf", "zephmat preview ARCHIVE --out", "zephmat batch LIST|DIR"})
     EXPECT_NE(run.out.find(command), std::string::npos) << command << "\n" << run.out;
   for (const char* command : {"export", "preview", "batch"})
-    EXPECT_EQ(zephtest::Zephmat({command, "--help"}).exitCode, 0) << command;
+    EXPECT_EQ(qortest::Zephmat({command, "--help"}).exitCode, 0) << command;
 }
 
 TEST_F(ExportSampleTest, NameWithBlanksGivesValidUris) {
   // The side files are named after the output: a blank there must not
   // reach a URI.
   const std::string out = dir.file("my sample.gltf");
-  const zephtest::Run reportRun = zephtest::Zephmat({QOR_SAMPLE_ARCHIVE, "--json", "-"});
+  const qortest::Run reportRun = qortest::Zephmat({QOR_SAMPLE_ARCHIVE, "--json", "-"});
   ASSERT_EQ(reportRun.exitCode, 0);
   ExpectExport(QOR_SAMPLE_ARCHIVE, out, json::parse(reportRun.out));
   EXPECT_TRUE(qortest::FileExists(dir.file("my_sample.bin")));
@@ -256,14 +256,14 @@ protected:
 };
 
 TEST_P(ExportRefusedTest, ClearMessageAndExitCode) {
-  const std::string archive = qortest::WriteZip(dir.file("a.zeph"), zephtest::BasicArchive("[0.5,0.5,0.5]"));
+  const std::string archive = qortest::WriteZip(dir.file("a.zeph"), qortest::BasicArchive("[0.5,0.5,0.5]"));
   std::vector<std::string> arguments = {"export"};
   for (std::string argument : GetParam().arguments) {
     if (argument == "{ARCHIVE}") argument = archive;
     if (argument.starts_with("{DIR}")) argument = dir.path() + argument.substr(5);
     arguments.push_back(argument);
   }
-  const zephtest::Run run = zephtest::Zephmat(arguments, dir.file("stderr"));
+  const qortest::Run run = qortest::Zephmat(arguments, dir.file("stderr"));
   EXPECT_EQ(run.exitCode, GetParam().exitCode);
   const auto bytes = qortest::ReadFile(dir.file("stderr"));
   EXPECT_FALSE(bytes.empty()) << "no message";

@@ -27,9 +27,9 @@ protected:
 
 TEST_P(PreviewTest, PageShowsTheMaterials) {
   const std::string archive = GetParam().sample ? std::string(QOR_SAMPLE_ARCHIVE)
-                                                : qortest::WriteZip(dir.file("mixed.zeph"), zephtest::MixedArchive());
+                                                : qortest::WriteZip(dir.file("mixed.zeph"), qortest::MixedArchive());
   const std::string page = dir.file("page");
-  const zephtest::Run run = zephtest::Zephmat({"preview", archive, "--out", page});
+  const qortest::Run run = qortest::Zephmat({"preview", archive, "--out", page});
   ASSERT_EQ(run.exitCode, 0) << run.out;
   for (const char* file : {"index.html", "preview.js", "scene.js", "scene.glb"})
     EXPECT_TRUE(qortest::FileExists(page + "/" + file)) << file;
@@ -37,10 +37,10 @@ TEST_P(PreviewTest, PageShowsTheMaterials) {
   // QOR_TEST_SCREENSHOTS=DIR keeps a screenshot of each page there.
   std::string screenshot;
   if (const char* folder = std::getenv("QOR_TEST_SCREENSHOTS"); folder && *folder)
-    screenshot = " " + zephtest::Quote(std::string(folder) + "/" + GetParam().name + ".png");
-  const zephtest::Run browser = zephtest::Shell(zephtest::Quote(NODE_EXECUTABLE) + " " +
-                                                    zephtest::Quote(WEB_DIR "/test-preview.mjs") + " " +
-                                                    zephtest::Quote(page) + screenshot,
+    screenshot = " " + qortest::Quote(std::string(folder) + "/" + GetParam().name + ".png");
+  const qortest::Run browser = qortest::Shell(qortest::Quote(NODE_EXECUTABLE) + " " +
+                                                    qortest::Quote(WEB_DIR "/test-preview.mjs") + " " +
+                                                    qortest::Quote(page) + screenshot,
                                                 dir.file("browser.err"));
   EXPECT_EQ(browser.exitCode, 0) << browser.out;
   EXPECT_NE(browser.out.find("ok: no page errors"), std::string::npos) << browser.out;

@@ -10,7 +10,7 @@
 using qortest::BinaryEntry;
 using qortest::TextEntry;
 
-namespace zephtest {
+namespace qortest {
 
 namespace {
 
@@ -202,4 +202,4 @@ Run Zephmat(const std::vector<std::string>& arguments, const std::string& errorF
   return Shell(command, errorFile);
 }
 
-}  // namespace zephtest
+}  // namespace qortest

@@ -9,7 +9,7 @@
 
 #include "QORZephArchive.h"
 
-namespace zephtest {
+namespace qortest {
 
 // One rendering feature's properties, by name, written as given.
 using Properties = std::vector<std::pair<std::string, std::string>>;
@@ -49,4 +49,4 @@ Run Shell(const std::string& command, const std::string& errorFile = "/dev/null"
 // zephmat with the arguments.
 Run Zephmat(const std::vector<std::string>& arguments, const std::string& errorFile = "/dev/null");
 
-}  // namespace zephtest
+}  // namespace qortest

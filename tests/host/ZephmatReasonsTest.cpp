@@ -16,9 +16,9 @@
 
 using nlohmann::json;
 using qortest::TextEntry;
-using zephmattest::HostRun;
-using zephmattest::ParseReport;
-using zephmattest::Zephmat;
+using qortest::HostRun;
+using qortest::ParseReport;
+using qortest::Zephmat;
 
 namespace {
 
@@ -85,7 +85,7 @@ std::string ElementFailureName(const ::testing::TestParamInfo<ElementFailure>& i
 void PrintTo(const ElementFailure& row, std::ostream* out) { *out << row.name; }
 
 // The host runs with nothing of the machine's own.
-class ZephmatReasons : public zephmattest::ValidatedReports {
+class ZephmatReasons : public qortest::ValidatedReports {
 protected:
   qortest::TempDir dir;
   qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
@@ -509,7 +509,7 @@ TEST_F(ZephmatReasons, ShowPaintsOnlyATerminal) {
   {
     qortest::ScopedEnv colour("NO_COLOR", nullptr);
     qortest::ScopedEnv term("TERM", "xterm");
-    const HostRun terminal = zephmattest::ZephmatOnTerminal({"show", QOR_SAMPLE_ARCHIVE});
+    const HostRun terminal = qortest::ZephmatOnTerminal({"show", QOR_SAMPLE_ARCHIVE});
     EXPECT_EQ(terminal.exitCode, 0);
     EXPECT_NE(terminal.out.find(escape), std::string::npos);
     EXPECT_NE(terminal.out.find("no material reference 99"), std::string::npos);
@@ -517,7 +517,7 @@ TEST_F(ZephmatReasons, ShowPaintsOnlyATerminal) {
     const HostRun piped = Zephmat({"show", QOR_SAMPLE_ARCHIVE});
     EXPECT_EQ(piped.out.find(escape), std::string::npos);
   }
-  const HostRun asked = zephmattest::ZephmatOnTerminal({"show", QOR_SAMPLE_ARCHIVE});  // NO_COLOR=1 here
+  const HostRun asked = qortest::ZephmatOnTerminal({"show", QOR_SAMPLE_ARCHIVE});  // NO_COLOR=1 here
   EXPECT_EQ(asked.exitCode, 0);
   EXPECT_EQ(asked.out.find(escape), std::string::npos);
   EXPECT_NE(asked.out.find("basic material, key 1"), std::string::npos);

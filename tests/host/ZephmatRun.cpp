@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace zephmattest {
+namespace qortest {
 
 namespace {
 std::vector<std::string>& Kept() {
@@ -132,4 +132,4 @@ HostRun ZephmatOnTerminal(const std::vector<std::string>& arguments) {
   return run;
 }
 
-}  // namespace zephmattest
+}  // namespace qortest

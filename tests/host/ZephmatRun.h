@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zephmattest {
+namespace qortest {
 
 struct HostRun {
   int exitCode = -1;
@@ -46,4 +46,4 @@ protected:
   }
 };
 
-}  // namespace zephmattest
+}  // namespace qortest

@@ -14,7 +14,7 @@
 
 using nlohmann::json;
 using qortest::TextEntry;
-using zephmattest::ParseReport;
+using qortest::ParseReport;
 
 namespace {
 
@@ -112,7 +112,7 @@ std::vector<QORZephArchive::Entry> MaterialsArchive() {
 // The host runs with nothing of the machine's own: no settings, no
 // extraction folder, no other plug-in folders, no trace channels, the
 // build's own resources.
-class ZephmatTest : public zephmattest::ValidatedReports {
+class ZephmatTest : public qortest::ValidatedReports {
 protected:
   qortest::TempDir dir;
   qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
