@@ -4,23 +4,17 @@
 //
 //   generate_archive OUTPUT [--materials N] [--textures N] [--texture-size PX]
 //                    [--ids N] [--id-entries N] [--connections N]
-#include <zip.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "QORImageEncoder.h"
+#include "QORZipWriter.h"
 
 namespace {
 
@@ -46,41 +40,15 @@ struct Sequence {
   int Below(int n) { return n > 0 ? static_cast<int>(Next() % static_cast<uint32_t>(n)) : 0; }
 };
 
-void Collect(void* context, void* data, int size) {
-  auto* out = static_cast<Bytes*>(context);
-  out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-}
-
 // Noise compresses badly, like photographs of materials do.
 Bytes NoisePng(int size, uint32_t seed) {
   Sequence sequence{seed};
   Bytes pixels(static_cast<size_t>(size) * size * 3);
   for (auto& byte : pixels) byte = static_cast<unsigned char>(sequence.Next());
-  Bytes png;
-  stbi_write_png_to_func(Collect, &png, size, size, 3, pixels.data(), size * 3);
-  return png;
+  return QOREncodePNG(size, size, 3, pixels);
 }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-bool Add(zip_t* archive, const std::string& name, const Bytes& bytes, bool store) {
-  void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
-  if (!copy) return false;
-  if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-  zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
-  if (!source) {
-    std::free(copy);
-    return false;
-  }
-  const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
-    zip_source_free(source);
-    return false;
-  }
-  // PNG is compressed already: deflating it again only costs time.
-  if (store) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-  return true;
-}
 
 std::string Number(double value) {
   char text[32];
@@ -172,21 +140,19 @@ int main(int argc, char** argv) {
                  "                        [--id-entries N] [--connections N]\n";
     return 2;
   }
-  int error = 0;
-  zip_t* archive = zip_open(options.output.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!archive) {
-    std::cerr << "generate_archive: cannot create " << options.output << "\n";
-    return 1;
-  }
   Sequence sequence{20261223u};
-  bool ok = true;
+  std::vector<QORZipEntry> entries;
+  // PNG is compressed already: deflating it again only costs time.
+  auto add = [&](std::string name, Bytes bytes, bool store) {
+    entries.push_back(QORZipEntry{std::move(name), std::move(bytes), store});
+  };
 
   std::string references = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QORMaterialRefs>\n";
   for (int m = 1; m <= options.materials; ++m)
     references += "  <QORMaterialRef>\n    <QORMatReference id=\"" + std::to_string(m) +
                   "\"/>\n    <MaterialDomain associatedFile=\"urn:zeph:Domain_" + std::to_string(m) +
                   ".zeph\"/>\n  </QORMaterialRef>\n";
-  ok = ok && Add(archive, "QORMaterialRef.zeph", Text(references + "</QORMaterialRefs>\n"), false);
+  add("QORMaterialRef.zeph", Text(references + "</QORMaterialRefs>\n"), false);
 
   std::string images = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QORRepImages>\n  <QORRepImage>\n";
   for (int t = 1; t <= options.textures; ++t)
@@ -194,14 +160,14 @@ int main(int argc, char** argv) {
               std::to_string(t) + ".png\"/>\n";
   images += "    <QORRepresentationImage id=\"" + std::to_string(options.textures + 1) +
             "\" associatedFile=\"urn:zeph:shader.glsl\"/>\n";
-  ok = ok && Add(archive, "QORRepImage.zeph", Text(images + "  </QORRepImage>\n</QORRepImages>\n"), false);
+  add("QORRepImage.zeph", Text(images + "  </QORRepImage>\n</QORRepImages>\n"), false);
 
-  for (int m = 1; ok && m <= options.materials; ++m)
-    ok = Add(archive, "Domain_" + std::to_string(m) + ".zeph", Text(Domain(m, options, sequence)), false);
+  for (int m = 1; m <= options.materials; ++m)
+    add("Domain_" + std::to_string(m) + ".zeph", Text(Domain(m, options, sequence)), false);
 
   // Ids spread evenly over the product entries; the connections go to the
   // first entries, one face each, after the plain ids.
-  for (int e = 0; ok && e < options.idEntries; ++e) {
+  for (int e = 0; e < options.idEntries; ++e) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Representation name=\"P" + std::to_string(e) + "\">\n";
     const int first = static_cast<int>(static_cast<long long>(options.ids) * e / options.idEntries);
     const int last = static_cast<int>(static_cast<long long>(options.ids) * (e + 1) / options.idEntries);
@@ -210,21 +176,16 @@ int main(int argc, char** argv) {
              std::to_string(1 + sequence.Below(options.materials)) + "\"/></Face>\n";
     for (int c = e; c < options.connections; c += options.idEntries)
       xml += "  <Face>\n" + Connection(1 + sequence.Below(options.materials), 1) + "  </Face>\n";
-    ok = Add(archive, "Product_" + std::to_string(e) + ".xml", Text(xml + "</Representation>\n"), false);
+    add("Product_" + std::to_string(e) + ".xml", Text(xml + "</Representation>\n"), false);
   }
 
-  ok = ok && Add(archive, "shader.glsl", Text("uniform vec4 tint;\nuniform float intensity;\nvoid main() { gl_FragColor = tint * intensity; }\n"), false);
-  for (int t = 1; ok && t <= options.textures; ++t)
-    ok = Add(archive, "texture_" + std::to_string(t) + ".png", NoisePng(options.textureSize, 7919u * t), true);
+  add("shader.glsl", Text("uniform vec4 tint;\nuniform float intensity;\nvoid main() { gl_FragColor = tint * intensity; }\n"), false);
+  for (int t = 1; t <= options.textures; ++t)
+    add("texture_" + std::to_string(t) + ".png", NoisePng(options.textureSize, 7919u * t), true);
 
-  if (!ok) {
-    std::cerr << "generate_archive: cannot add an entry to " << options.output << "\n";
-    zip_discard(archive);
-    return 1;
-  }
-  if (zip_close(archive) != 0) {
-    std::cerr << "generate_archive: cannot write " << options.output << ": " << zip_strerror(archive) << "\n";
-    zip_discard(archive);
+  std::string reason;
+  if (!QORWriteZip(options.output, entries, reason)) {
+    std::cerr << "generate_archive: " << reason << "\n";
     return 1;
   }
   return 0;

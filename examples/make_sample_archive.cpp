@@ -12,24 +12,12 @@
 #include <utility>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
+#include "QORImageEncoder.h"
 #include "QORZipWriter.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-void Collect(void* context, void* data, int size) {
-  auto* out = static_cast<Bytes*>(context);
-  out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-}
 
 // 32x32 wood grain: rings of brown around a point off the image.
 Bytes Wood() {
@@ -42,9 +30,7 @@ Bytes Wood() {
       pixels.push_back(static_cast<unsigned char>(70 + 40 * ring));
       pixels.push_back(static_cast<unsigned char>(30 + 20 * ring));
     }
-  Bytes png;
-  stbi_write_png_to_func(Collect, &png, size, size, 3, pixels.data(), size * 3);
-  return png;
+  return QOREncodePNG(size, size, 3, pixels);
 }
 
 // 32x32 tiles: light squares with grey joints.
@@ -57,9 +43,7 @@ Bytes Tiles() {
       const unsigned char v = joint ? 110 : ((x / 16 + y / 16) % 2 ? 235 : 215);
       pixels.insert(pixels.end(), {v, v, static_cast<unsigned char>(joint ? 110 : v - 10)});
     }
-  Bytes jpeg;
-  stbi_write_jpg_to_func(Collect, &jpeg, size, size, 3, pixels.data(), 90);
-  return jpeg;
+  return QOREncodeJPEG(size, size, 3, pixels, 90);
 }
 
 // 16x16 value noise from a fixed linear congruential sequence.
@@ -72,9 +56,7 @@ Bytes Noise() {
     const unsigned char v = static_cast<unsigned char>((state >> 16) & 0xff);
     pixels.insert(pixels.end(), {v, v, v});
   }
-  Bytes bmp;
-  stbi_write_bmp_to_func(Collect, &bmp, size, size, 3, pixels.data());
-  return bmp;
+  return QOREncodeBMP(size, size, 3, pixels);
 }
 
 bool ReadFile(const std::string& path, Bytes& bytes) {
@@ -115,10 +97,10 @@ int main(int argc, char** argv) {
       std::cerr << "make_sample_archive: cannot read " << sources << "/" << name << "\n";
       return 1;
     }
-    entries.push_back(QORZipEntry{name, std::move(bytes)});
+    entries.push_back(QORZipEntry{name, std::move(bytes), false});
   }
   std::string reason;
-  if (!QORWriteZip(argv[2], entries, /*store=*/false, reason)) {
+  if (!QORWriteZip(argv[2], entries, reason)) {
     std::cerr << "make_sample_archive: " << reason << "\n";
     return 1;
   }

@@ -7,15 +7,10 @@
 // Usage: qor_generate_environment_map <output.png>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "QORImageEncoder.h"
 
 namespace {
 
@@ -72,7 +67,11 @@ int main(int argc, char** argv) {
       p[1] = ToByte(colour.g);
       p[2] = ToByte(colour.b);
     }
-  if (!stbi_write_png(argv[1], kSize, kSize, 3, pixels.data(), kSize * 3)) {
+  const std::vector<unsigned char> png = QOREncodePNG(kSize, kSize, 3, pixels);
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  out.close();
+  if (png.empty() || !out) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;
   }

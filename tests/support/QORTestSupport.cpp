@@ -9,14 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
+#include "QORImageEncoder.h"
 #include "QORZipWriter.h"
 
 namespace qortest {
@@ -71,36 +64,20 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
-namespace {
-void Collect(void* context, void* data, int size) {
-  auto* out = static_cast<Bytes*>(context);
-  auto* bytes = static_cast<unsigned char*>(data);
-  out->insert(out->end(), bytes, bytes + size);
-}
-}  // namespace
-
 Bytes EncodePNG(int width, int height, int channels, const Bytes& pixels) {
-  Bytes out;
-  stbi_write_png_to_func(Collect, &out, width, height, channels, pixels.data(), width * channels);
-  return out;
+  return QOREncodePNG(width, height, channels, pixels);
 }
 
 Bytes EncodeJPEG(int width, int height, int channels, const Bytes& pixels, int quality) {
-  Bytes out;
-  stbi_write_jpg_to_func(Collect, &out, width, height, channels, pixels.data(), quality);
-  return out;
+  return QOREncodeJPEG(width, height, channels, pixels, quality);
 }
 
 Bytes EncodeBMP(int width, int height, int channels, const Bytes& pixels) {
-  Bytes out;
-  stbi_write_bmp_to_func(Collect, &out, width, height, channels, pixels.data());
-  return out;
+  return QOREncodeBMP(width, height, channels, pixels);
 }
 
 Bytes EncodeTGA(int width, int height, int channels, const Bytes& pixels) {
-  Bytes out;
-  stbi_write_tga_to_func(Collect, &out, width, height, channels, pixels.data());
-  return out;
+  return QOREncodeTGA(width, height, channels, pixels);
 }
 
 Bytes TestPixels(int width, int height, int channels) {
@@ -118,9 +95,9 @@ Bytes TestPixels(int width, int height, int channels) {
 
 std::string WriteZip(const std::string& path, const std::vector<QORZephArchive::Entry>& entries, bool store) {
   std::vector<QORZipEntry> zipEntries;
-  for (const auto& entry : entries) zipEntries.push_back(QORZipEntry{entry.name, entry.bytes});
+  for (const auto& entry : entries) zipEntries.push_back(QORZipEntry{entry.name, entry.bytes, store});
   std::string reason;
-  if (!QORWriteZip(path, zipEntries, store, reason)) throw std::runtime_error(reason);
+  if (!QORWriteZip(path, zipEntries, reason)) throw std::runtime_error(reason);
   return path;
 }
 

@@ -31,7 +31,7 @@ zip_int64_t Add(zip_t* archive, const QORZipEntry& entry) {
 
 }  // namespace
 
-bool QORWriteZip(const std::string& path, const std::vector<QORZipEntry>& entries, bool store, std::string& reason) {
+bool QORWriteZip(const std::string& path, const std::vector<QORZipEntry>& entries, std::string& reason) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) {
@@ -44,7 +44,7 @@ bool QORWriteZip(const std::string& path, const std::vector<QORZipEntry>& entrie
   for (const QORZipEntry& entry : entries) {
     const zip_int64_t index = Add(archive, entry);
     if (index < 0 ||
-        (store && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0)) {
+        (entry.store && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0)) {
       reason = "cannot add " + entry.name + " to " + path + ": " + zip_strerror(archive);
       zip_discard(archive);
       return false;

@@ -8,11 +8,13 @@
 struct QORZipEntry {
   std::string name;
   std::vector<unsigned char> bytes;
+  // Stored as it is rather than deflated (for data compressed already, or
+  // a test that must find the bytes in the file).
+  bool store = false;
 };
 
 // Writes entries, in order, to a new archive at path (replacing any file
 // there). A name ending in '/' becomes a folder entry (its bytes are not
-// used). Entries are deflated, or stored as they are when store is true.
-// False when anything fails; reason then says what, and no archive is left
-// half written.
-bool QORWriteZip(const std::string& path, const std::vector<QORZipEntry>& entries, bool store, std::string& reason);
+// used). False when anything fails; reason then says what, and no archive
+// is left half written.
+bool QORWriteZip(const std::string& path, const std::vector<QORZipEntry>& entries, std::string& reason);
