@@ -78,6 +78,13 @@ HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, si
   return _source->Read(index, _limit, bytes, size);
 }
 
+HRESULT QORZephImportManagerImpl::ReadNamedEntry(const QORUnicodeString& name, unsigned char*& bytes, size_t& size) {
+  const int index = FindEntry(name);
+  const HRESULT result = ReadEntry(index, bytes, size);
+  if (FAILED(result)) ReportReadFailure(index, name);
+  return result;
+}
+
 HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& name, QORLightXmlElementItf*& root) {
   root = nullptr;
   const int index = FindEntry(name);
@@ -166,12 +173,8 @@ HRESULT QORZephImportManagerImpl::GetEntryBuffer(const QORUnicodeString& name, u
   size = 0;
   unsigned char* bytes = nullptr;
   size_t length = 0;
-  const int index = FindEntry(name);
-  const HRESULT result = ReadEntry(index, bytes, length);
-  if (FAILED(result)) {
-    ReportReadFailure(index, name);
-    return result;
-  }
+  const HRESULT result = ReadNamedEntry(name, bytes, length);
+  if (FAILED(result)) return result;
   buffer = bytes;
   size = static_cast<int>(length);  // the bound keeps it within an int
   return S_OK;
@@ -188,12 +191,8 @@ HRESULT QORZephImportManagerImpl::GetTextureObject(const QORUnicodeString& name,
   object = nullptr;
   unsigned char* bytes = nullptr;
   size_t size = 0;
-  const int index = FindEntry(name);
-  const HRESULT result = ReadEntry(index, bytes, size);
-  if (FAILED(result)) {
-    ReportReadFailure(index, name);
-    return result;
-  }
+  const HRESULT result = ReadNamedEntry(name, bytes, size);
+  if (FAILED(result)) return result;
   QORPixelImage* decoded = QORDecodePixelImage(bytes, static_cast<long long>(size));
   ::operator delete(bytes);
   if (!decoded) {

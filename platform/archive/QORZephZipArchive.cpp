@@ -37,10 +37,7 @@ public:
   const std::string& GetName(int index) const override { return _entries[static_cast<size_t>(index)].name; }
 
   HRESULT Read(int index, size_t limit, unsigned char*& bytes, size_t& size) override {
-    bytes = nullptr;
-    size = 0;
-    ClearReadError();
-    if (index < 0 || index >= GetCount()) return E_FAIL;
+    if (!BeginRead(index, bytes, size)) return E_FAIL;
     const zip_uint64_t zipIndex = _entries[static_cast<size_t>(index)].index;
 
     zip_stat_t stat;

@@ -31,7 +31,14 @@ public:
 
 protected:
   void SetReadError(std::string text);
-  void ClearReadError() { _readError.clear(); }
+  // The start of every Read: nothing handed out, no error yet; false when
+  // index names no entry.
+  bool BeginRead(int index, unsigned char*& bytes, size_t& size) {
+    bytes = nullptr;
+    size = 0;
+    _readError.clear();
+    return index >= 0 && index < GetCount();
+  }
 
 private:
   std::string _readError;
@@ -62,6 +69,9 @@ public:
 private:
   int FindEntry(const QORUnicodeString& name) const;
   HRESULT ReadEntry(int index, unsigned char*& bytes, size_t& size);
+  // The entry of that name, read whole; a missing or unreadable one is told
+  // to the diagnostics.
+  HRESULT ReadNamedEntry(const QORUnicodeString& name, unsigned char*& bytes, size_t& size);
   // Tells the diagnostics why the entry at index cannot be read (or is
   // missing when index is negative).
   void ReportReadFailure(int index, const QORUnicodeString& name);
