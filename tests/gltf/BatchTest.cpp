@@ -132,6 +132,9 @@ TEST_F(BatchTest, EveryArchiveOnceThenResumeRunsNothing) {
   const qortest::Run first = Batch(out);
   EXPECT_EQ(first.exitCode, 1) << first.out;  // three archives failed
   EXPECT_NE(first.out.find("archives: 40, imported: 37, failed: 3"), std::string::npos) << first.out;
+  // The failed archives by name, with zephmat's reason.
+  for (int i : {7, 23, 31})
+    EXPECT_NE(first.out.find("failed: " + archives[i - 1] + " (exit "), std::string::npos) << first.out;
   ExpectCompleteSummary(out);
   EXPECT_EQ(JobLogSeqs(out).size(), archives.size());
 

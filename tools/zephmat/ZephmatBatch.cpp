@@ -1,5 +1,4 @@
-// The batch: the archive list, GNU parallel over it, and the summary read
-// back from parallel's job log and the reports.
+// The batch: the archive list and GNU parallel over it.
 #include "ZephmatBatch.h"
 
 #include <signal.h>
@@ -13,16 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
+#include "ZephmatBatchSummary.h"
 #include "ZephmatChildRun.h"
 
 extern char** environ;
 
-using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,57 +97,6 @@ int RunParallel(const std::vector<std::string>& arguments, std::string& error) {
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-struct JobRecord {
-  int exitCode = 0;
-  double runtime = 0;
-};
-
-// parallel's job log: a header, then Seq, Host, Starttime, JobRuntime,
-// Send, Receive, Exitval, Signal, Command, tab-separated. A job run again
-// (after --resume-failed) keeps its last line.
-std::map<int, JobRecord> ReadJobLog(const fs::path& path) {
-  std::map<int, JobRecord> jobs;
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields;
-    std::stringstream stream(line);
-    std::string field;
-    while (std::getline(stream, field, '\t')) fields.push_back(field);
-    if (fields.size() < 8) continue;
-    try {
-      const int seq = std::stoi(fields[0]);
-      JobRecord record;
-      record.runtime = std::stod(fields[3]);
-      const int signal = std::stoi(fields[7]);
-      record.exitCode = signal != 0 ? 128 + signal : std::stoi(fields[6]);
-      jobs[seq] = record;
-    } catch (const std::exception&) {
-      continue;  // a line cut short by a kill
-    }
-  }
-  return jobs;
-}
-
-// A result text of the report ("0x80004005") as the signed status it shows.
-bool IsFailure(const json& result) {
-  if (!result.is_string()) return false;
-  try {
-    return static_cast<int32_t>(static_cast<uint32_t>(std::stoul(result.get<std::string>(), nullptr, 16))) < 0;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-// The first line of a job's standard error: zephmat's own message.
-std::string FirstLine(const fs::path& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
 }  // namespace
 
 int RunBatch(const ZephmatBatchOptions& options) {
@@ -194,7 +139,7 @@ int RunBatch(const ZephmatBatchOptions& options) {
   // results folder shows it. A job cut off by an interruption has results
   // files but no log line: drop them, so that it runs again.
   if (options.resume) {
-    const auto logged = ReadJobLog(jobLog);
+    const auto logged = ReadBatchJobLog(jobLog);
     for (size_t seq = 1; seq <= archives.size(); ++seq) {
       if (logged.count(static_cast<int>(seq))) continue;
       const std::string base = (out / "logs" / std::to_string(seq)).string();
@@ -223,64 +168,12 @@ int RunBatch(const ZephmatBatchOptions& options) {
     }
   }
 
-  const auto jobs = ReadJobLog(jobLog);
-  std::ofstream summary(out / "summary.jsonl", std::ios::trunc);
-  int imported = 0, failed = 0, notRun = 0;
-  long long elements = 0, materials = 0, failures = 0;
-  std::map<int, int> byExitCode;
-  for (size_t i = 0; i < archives.size(); ++i) {
-    const int seq = static_cast<int>(i) + 1;
-    json line = {{"path", archives[i]}};
-    auto job = jobs.find(seq);
-    if (job == jobs.end()) {
-      line["exit_code"] = nullptr;
-      ++notRun;
-    } else {
-      line["exit_code"] = job->second.exitCode;
-      line["time"] = job->second.runtime;
-      ++byExitCode[job->second.exitCode];
-      if (job->second.exitCode != 0) {
-        const std::string message = FirstLine(out / "logs" / (std::to_string(seq) + ".err"));
-        if (!message.empty()) line["message"] = message;
-      }
-      job->second.exitCode == 0 ? ++imported : ++failed;
-      const fs::path reportFile = out / "reports" / (std::to_string(seq) + ".json");
-      std::ifstream in(reportFile);
-      const json report = json::parse(in, nullptr, false);
-      if (job->second.exitCode == 0 && report.is_object()) {
-        const json& reportElements = report.value("elements", json::array());
-        const int failing = static_cast<int>(std::count_if(reportElements.begin(), reportElements.end(),
-                                                           [](const json& e) { return IsFailure(e.value("result", json())); }));
-        line["elements"] = reportElements.size();
-        line["materials"] = report.value("materials", json::object()).size();
-        line["failures"] = failing;
-        line["report"] = reportFile.string();
-        elements += reportElements.size();
-        materials += report.value("materials", json::object()).size();
-        failures += failing;
-      }
-    }
-    summary << line.dump() << "\n";
-  }
-  summary.close();
-
-  std::cout << "archives: " << archives.size() << ", imported: " << imported << ", failed: " << failed;
-  if (!byExitCode.empty() && failed > 0) {
-    std::cout << " (";
-    bool first = true;
-    for (const auto& [code, count] : byExitCode) {
-      if (code == 0) continue;
-      std::cout << (first ? "" : ", ") << "exit " << code << ": " << count;
-      first = false;
-    }
-    std::cout << ")";
-  }
-  std::cout << ", not run: " << notRun << "\n"
-            << "elements: " << elements << ", materials: " << materials << ", failures: " << failures << "\n"
-            << "summary: " << (out / "summary.jsonl").string() << ", job log: " << jobLog.string() << "\n";
-  if (!summary) {
+  ZephmatBatchTotals totals;
+  const bool written = WriteBatchSummary(archives, out, totals);
+  PrintBatchTotals(totals, out, std::cout);
+  if (!written) {
     std::cerr << "zephmat: cannot write " << (out / "summary.jsonl").string() << "\n";
     return 1;
   }
-  return failed == 0 && notRun == 0 ? 0 : 1;
+  return totals.failed.empty() && totals.notRun == 0 ? 0 : 1;
 }
