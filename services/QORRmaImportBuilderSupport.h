@@ -29,11 +29,16 @@ inline void FillAlpha(QORPixelImage& image, unsigned char fill) {
   int height = 0;
   image.GetSize(width, height);
   const int64_t bytesPerPixel = image.GetbytesPerPixel();
-  unsigned char* pixels = image.GetPixelsToModify();
-  if (!pixels || bytesPerPixel < kBytesPerPixelWithAlpha || width <= 0 || height <= 0) return;
+  if (!image.GetPixels() || bytesPerPixel < kBytesPerPixelWithAlpha || width <= 0 || height <= 0) return;
 
   int64_t end = static_cast<int64_t>(width) * static_cast<int64_t>(height) * bytesPerPixel;
   end = std::min<int64_t>(end, image.GetByteCount());
+  // Every pixel's alpha is in reach: the platform fills them itself, once
+  // for all images that share these pixels (the environment map of every
+  // basic material with the same reflectivity).
+  if (end == image.GetByteCount() && SUCCEEDED(image.FillPixelByte(kAlphaOffset, fill))) return;
+  unsigned char* pixels = image.GetPixelsToModify();
+  if (!pixels) return;
   for (int64_t position = kAlphaOffset; position < end; position += bytesPerPixel) pixels[position] = fill;
 }
 

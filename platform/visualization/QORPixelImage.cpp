@@ -74,6 +74,44 @@ unsigned char* QORPixelImage::GetPixelsToModify() {
   return _pixels->bytes.data();
 }
 
+namespace {
+
+void FillBytes(unsigned char* pixels, size_t size, size_t offset, size_t step, unsigned char value) {
+  for (size_t at = offset; at < size; at += step) pixels[at] = value;
+}
+
+}  // namespace
+
+HRESULT QORPixelImage::FillPixelByte(int offset, unsigned char value) {
+  const int step = GetbytesPerPixel();
+  if (!_pixels || offset < 0 || offset >= step) return E_FAIL;
+  if (!_pixels->frozen) {
+    FillBytes(_pixels->bytes.data(), _pixels->bytes.size(), static_cast<size_t>(offset), static_cast<size_t>(step),
+              value);
+    return S_OK;
+  }
+  const unsigned int key = static_cast<unsigned int>(offset) << 8 | value;
+  try {
+    auto known = _pixels->filled.find(key);
+    if (known != _pixels->filled.end()) {
+      if (QORPixelBufferPtr result = known->second.lock()) {
+        _pixels = std::move(result);
+        return S_OK;
+      }
+    }
+    QORPixelBufferPtr result = QORCopyPixelBuffer(*_pixels);
+    if (!result) return E_OUTOFMEMORY;
+    FillBytes(result->bytes.data(), result->bytes.size(), static_cast<size_t>(offset), static_cast<size_t>(step),
+              value);
+    result = QORInternPixelBuffer(result);
+    _pixels->filled[key] = result;
+    _pixels = std::move(result);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
 const unsigned char* QORPixelImage::GetPixels() const { return _pixels ? _pixels->bytes.data() : nullptr; }
 
 long long QORPixelImage::GetByteCount() const { return _pixels ? static_cast<long long>(_pixels->bytes.size()) : 0; }

@@ -50,6 +50,11 @@ public:
   // until the image is next changed, copied or set on a material.
   unsigned char* GetPixelsToModify();
   const unsigned char* GetPixels() const;
+  // Sets the byte at offset within every pixel to value, as writing it
+  // through GetPixelsToModify would. Shared pixels are not copied to be
+  // filled: the images that fill equal pixels alike share the result.
+  // E_FAIL without pixels or for an offset outside a pixel.
+  HRESULT FillPixelByte(int offset, unsigned char value);
   // width * height * bytes per pixel.
   long long GetByteCount() const;
 

@@ -217,3 +217,73 @@ TEST(PixelImageCopy, OfPixelsStillBeingWrittenIsACopyOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A byte of every pixel set by the platform, against the plain loop over a
+// private copy: the same bytes, for pixels shared or not.
+struct ByteFill {
+  const char* name;
+  QORPixelImageFormat format;
+  int offset;
+  unsigned char value;
+};
+
+void PrintTo(const ByteFill& c, std::ostream* out) { *out << c.name; }
+
+class FillPixelByte : public PixelSharing, public ::testing::WithParamInterface<ByteFill> {};
+
+TEST_P(FillPixelByte, GivesWhatThePlainLoopGives) {
+  const ByteFill& c = GetParam();
+  WriteFile(_path, Png(5));
+  QORPixelImage* first = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+  QORPixelImage* second = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+  QORPixelImage* third = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+  ASSERT_TRUE(first && second && third);
+  for (QORPixelImage* image : {first, second, third}) ASSERT_EQ(S_OK, image->ChangeFormat(c.format));
+
+  // The plain loop, on pixels of its own.
+  QORPixelImage plain(*first);
+  unsigned char* own = plain.GetPixelsToModify();
+  for (long long at = c.offset; at < plain.GetByteCount(); at += plain.GetbytesPerPixel()) own[at] = c.value;
+
+  ASSERT_EQ(S_OK, first->FillPixelByte(c.offset, c.value));
+  ASSERT_EQ(S_OK, second->FillPixelByte(c.offset, c.value));
+  ASSERT_EQ(S_OK, third->FillPixelByte(c.offset, static_cast<unsigned char>(c.value + 1)));
+  EXPECT_EQ(PixelsOf(*first), PixelsOf(plain));
+  EXPECT_EQ(PixelsOf(*second), PixelsOf(plain));
+  EXPECT_NE(PixelsOf(*third), PixelsOf(plain));
+  EXPECT_EQ(first->GetPixels(), second->GetPixels());  // filled alike: one buffer
+  EXPECT_NE(first->GetPixels(), third->GetPixels());
+
+  // Still each image's own to write: a byte outside the filled ones (when
+  // a pixel has one), changed, stays changed when the now unshared image is
+  // filled again in place.
+  const int step = first->GetbytesPerPixel();
+  const int other = step > 1 ? (c.offset + 1) % step : 0;
+  first->GetPixelsToModify()[other] ^= 0xFF;
+  EXPECT_EQ(PixelsOf(*second), PixelsOf(plain));
+  ASSERT_EQ(S_OK, first->FillPixelByte(c.offset, c.value));
+  if (step > 1) own[other] ^= 0xFF;
+  EXPECT_EQ(PixelsOf(*first), PixelsOf(plain));
+  for (QORPixelImage* image : {first, second, third}) image->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FillPixelByte,
+                         ::testing::Values(ByteFill{"RgbaAlpha", QORPixelFormatRGBA, 3, 127},
+                                           ByteFill{"RgbaRed", QORPixelFormatRGBA, 0, 0},
+                                           ByteFill{"RgbGreen", QORPixelFormatRGB, 1, 255},
+                                           ByteFill{"GreyAlphaAlpha", QORPixelFormatGreyAlpha, 1, 9},
+                                           ByteFill{"Grey", QORPixelFormatGrey, 0, 200}),
+                         [](const ::testing::TestParamInfo<ByteFill>& info) { return std::string(info.param.name); });
+
+TEST(PixelImageFill, OutsideAPixelOrWithoutPixelsFails) {
+  QORPixelImage image(2, 2, QORPixelFormatRGB);
+  EXPECT_EQ(E_FAIL, image.FillPixelByte(3, 1));
+  EXPECT_EQ(E_FAIL, image.FillPixelByte(-1, 1));
+  QORPixelImage none(0, 0, QORPixelFormatRGBA);
+  EXPECT_EQ(E_FAIL, none.FillPixelByte(3, 1));
+  EXPECT_EQ(none.GetPixels(), nullptr);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "QORPlatformExport.h"
@@ -29,6 +30,9 @@ struct QORPixelBuffer {
   // this buffer lives: the images that convert it mostly write next, and
   // their copies would otherwise leave nothing to share.
   std::shared_ptr<QORPixelBuffer> converted[5];
+  // The same pixels with one byte of every pixel set, by offset and value:
+  // held by the images that fill alike, and forgotten with them.
+  std::unordered_map<unsigned int, std::weak_ptr<QORPixelBuffer>> filled;
 };
 
 using QORPixelBufferPtr = std::shared_ptr<QORPixelBuffer>;
