@@ -41,7 +41,7 @@ bool IsRegularFile(const std::filesystem::path& path) {
 }
 
 // The folder holding the shared object this function was loaded from.
-std::filesystem::path LibraryFolder() {
+std::filesystem::path FindLibraryFolder() {
   Dl_info info{};
   static const int anchor = 0;
   if (dladdr(static_cast<const void*>(&anchor), &info) == 0 || !info.dli_fname || !*info.dli_fname) return {};
@@ -49,6 +49,14 @@ std::filesystem::path LibraryFolder() {
   std::filesystem::path library = std::filesystem::weakly_canonical(info.dli_fname, error);
   if (error) library = info.dli_fname;
   return library.parent_path();
+}
+
+// Found once: a loaded library does not move, and the lookup (a walk of
+// every link on its path) would otherwise run for every image asked for by
+// bare name.
+const std::filesystem::path& LibraryFolder() {
+  static const std::filesystem::path folder = FindLibraryFolder();
+  return folder;
 }
 
 }  // namespace
@@ -60,7 +68,7 @@ QORString QORPixelImage::GetResourceDirectory() {
   // The resources of the library's own tree come first: an installed copy
   // must not take the build tree's files, however it was built. In the
   // build tree the two are one folder.
-  const std::filesystem::path libraryFolder = LibraryFolder();
+  const std::filesystem::path& libraryFolder = LibraryFolder();
   if (!libraryFolder.empty()) {
     std::filesystem::path nextToLibrary = (libraryFolder / QOR_RESOURCE_FROM_LIBDIR).lexically_normal();
     if (IsDirectory(nextToLibrary)) return QORString(nextToLibrary.string());
