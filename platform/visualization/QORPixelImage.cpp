@@ -1,6 +1,7 @@
 // Pixel images: storage, bounds and format conversion.
 #include "QORPixelImage.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -92,19 +93,28 @@ HRESULT QORPixelImage::FillPixelByte(int offset, unsigned char value) {
   }
   const unsigned int key = static_cast<unsigned int>(offset) << 8 | value;
   try {
-    auto known = _pixels->filled.find(key);
-    if (known != _pixels->filled.end()) {
-      if (QORPixelBufferPtr result = known->second.lock()) {
-        _pixels = std::move(result);
-        return S_OK;
-      }
+    QORPixelBuffer& source = *_pixels;
+    QORPixelBufferPtr result;
+    auto known = source.filled.find(key);
+    if (known != source.filled.end()) result = known->second.lock();
+    if (!result) {
+      result = QORCopyPixelBuffer(source);
+      if (!result) return E_OUTOFMEMORY;
+      FillBytes(result->bytes.data(), result->bytes.size(), static_cast<size_t>(offset), static_cast<size_t>(step),
+                value);
+      result = QORInternPixelBuffer(result);
+      source.filled[key] = result;
     }
-    QORPixelBufferPtr result = QORCopyPixelBuffer(*_pixels);
-    if (!result) return E_OUTOFMEMORY;
-    FillBytes(result->bytes.data(), result->bytes.size(), static_cast<size_t>(offset), static_cast<size_t>(step),
-              value);
-    result = QORInternPixelBuffer(result);
-    _pixels->filled[key] = result;
+    // The most recent first; the oldest of the kept ones goes.
+    constexpr size_t kKeptFills = 8;
+    auto& recent = source.recentFills;
+    auto at = std::find(recent.begin(), recent.end(), result);
+    if (at == recent.end()) {
+      if (recent.size() < kKeptFills) recent.push_back(nullptr);
+      at = recent.end() - 1;
+    }
+    std::rotate(recent.begin(), at, at + 1);
+    recent.front() = result;
     _pixels = std::move(result);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

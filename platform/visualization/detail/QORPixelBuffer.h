@@ -31,8 +31,12 @@ struct QORPixelBuffer {
   // their copies would otherwise leave nothing to share.
   std::shared_ptr<QORPixelBuffer> converted[5];
   // The same pixels with one byte of every pixel set, by offset and value:
-  // held by the images that fill alike, and forgotten with them.
+  // held by the images that fill alike, and forgotten with them, except for
+  // the last few asked for, which are kept (a fill that an image takes and
+  // soon lets go, as a textured material does with its environment map,
+  // would otherwise be made anew for every image).
   std::unordered_map<unsigned int, std::weak_ptr<QORPixelBuffer>> filled;
+  std::vector<std::shared_ptr<QORPixelBuffer>> recentFills;
 };
 
 using QORPixelBufferPtr = std::shared_ptr<QORPixelBuffer>;
