@@ -60,7 +60,10 @@ public:
       SetReadError(zip_strerror(_archive));
       return E_FAIL;
     }
-    size_t capacity = std::max<size_t>(1, std::min<size_t>(cap, 64 * 1024));
+    // Up to 1 MiB is taken at once (most entries then arrive without a copy
+    // as the buffer grows); a larger declared size is not trusted with a
+    // buffer before its bytes arrive.
+    size_t capacity = std::max<size_t>(1, std::min<size_t>(cap, 1024 * 1024));
     unsigned char* buffer = static_cast<unsigned char*>(::operator new(capacity, std::nothrow));
     size_t length = 0;
     bool ok = buffer != nullptr;
