@@ -1,8 +1,10 @@
 // The adapter presenting QORICreateInstance on XMLMeshMaterialUnStreamFactory.
 #include "QORRmaImportEntryPoints.h"
+
 #include "QORICreateInstance.h"
-#include "QORRmaImportExport.h"
+#include "QORRefPtr.h"
 #include "QORRmaImportBoundary.h"
+#include "QORRmaImportExport.h"
 #include "QORTieAdapter.h"
 #include "XMLMeshMaterialUnStreamFactory.h"
 
@@ -37,11 +39,9 @@ private:
 QORBaseUnknown* CreateTIEQORICreateInstanceXMLMeshMaterialUnStreamFactory(
     QORBaseUnknown* implementation, QORBaseUnknown* second) {
   return QORRmaImportBoundary::GuardedObject([&]() -> QORBaseUnknown* {
-    auto* adapter = new TIEQORICreateInstanceXMLMeshMaterialUnStreamFactory(implementation, second);
-    if (!adapter->IsBound()) {
-      adapter->Release();
-      return nullptr;
-    }
-    return adapter;
+    // The new adapter's own reference goes to the caller, or back when it is
+    // bound to nothing.
+    QORRefPtr<TIEQORICreateInstanceXMLMeshMaterialUnStreamFactory> adapter(new TIEQORICreateInstanceXMLMeshMaterialUnStreamFactory(implementation, second));
+    return adapter->IsBound() ? adapter.release() : nullptr;
   });
 }

@@ -1,6 +1,8 @@
 // The adapter presenting QORIXMLMeshMaterialStreaming on XMLMeshMaterialUnStream.
 #include "QORRmaImportEntryPoints.h"
+
 #include "QORIXMLMeshMaterialStreaming.h"
+#include "QORRefPtr.h"
 #include "QORRmaImportBoundary.h"
 #include "QORTieAdapter.h"
 #include "XMLMeshMaterialUnStream.h"
@@ -38,11 +40,9 @@ private:
 QORBaseUnknown* CreateTIEQORIXMLMeshMaterialStreamingXMLMeshMaterialUnStream(
     QORBaseUnknown* implementation, QORBaseUnknown* second) {
   return QORRmaImportBoundary::GuardedObject([&]() -> QORBaseUnknown* {
-    auto* adapter = new TIEQORIXMLMeshMaterialStreamingXMLMeshMaterialUnStream(implementation, second);
-    if (!adapter->IsBound()) {
-      adapter->Release();
-      return nullptr;
-    }
-    return adapter;
+    // The new adapter's own reference goes to the caller, or back when it is
+    // bound to nothing.
+    QORRefPtr<TIEQORIXMLMeshMaterialStreamingXMLMeshMaterialUnStream> adapter(new TIEQORIXMLMeshMaterialStreamingXMLMeshMaterialUnStream(implementation, second));
+    return adapter->IsBound() ? adapter.release() : nullptr;
   });
 }

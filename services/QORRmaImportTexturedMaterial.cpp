@@ -161,16 +161,16 @@ HRESULT QORRmaImportServices::LoadTextureMaterial(QORLightXmlElementItf* element
   if (!_importManager) return E_FAIL;
 
   const QORUnicodeString textureName = element->GetAttributeValue(TEXTURE_S);
-  QORBaseUnknown* object = nullptr;
-  _importManager->GetTextureObject(textureName, object);
+  // The importer hands the object over with a reference for this call.
+  QORRefPtr<QORBaseUnknown> object;
+  _importManager->GetTextureObject(textureName, object.out());
   if (!object) return S_OK;
 
   if (object->IsAKindOf("QORPixelImage")) {
     // The translator keeps a reference of its own on an image it uses.
-    if (QORPixelImage* image = dynamic_cast<QORPixelImage*>(object))
+    if (QORPixelImage* image = dynamic_cast<QORPixelImage*>(object.get()))
       QORZephLightTranslatorServices::TranslateZephTextureMaterial(element, image, &material);
   }
-  object->Release();
   return S_OK;
 }
 
