@@ -2,6 +2,7 @@
 // children of an archive element, turned into materials and, for
 // connections, occurrence multiplicities.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -176,8 +177,9 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
         continue;
       }
       materials.Append(material);
-      unsigned int* value = new unsigned int(multiplicity);
-      if (!multiplicities.Append(value)) delete value;
+      // The list takes the value over: whoever discards the list frees it.
+      auto value = std::make_unique<unsigned int>(multiplicity);
+      if (multiplicities.Append(value.get())) value.release();
     }
   }
 
