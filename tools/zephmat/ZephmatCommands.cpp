@@ -38,6 +38,16 @@ int Fail(const std::string& message) {
   return kExitFailure;
 }
 
+// Parses the command line and imports the archive that it names into
+// report: -1 when the command goes on, else the exit code.
+int ParseAndImport(CLI::App& app, int argc, char** argv, const ZephmatImportOptions& options,
+                   ZephmatArchiveReport& report) {
+  if (int code = Parse(app, argc, argv); code >= 0) return code;
+  std::string error;
+  if (int code = report.Run(options, error); code != 0) return error.empty() ? code : Fail(error);
+  return -1;
+}
+
 int Export(int argc, char** argv) {
   CLI::App app{"zephmat export: writes every material of a Zeph archive as glTF 2.0, one sphere each",
                "zephmat export"};
@@ -49,11 +59,9 @@ int Export(int argc, char** argv) {
       ->required();
   app.footer("Example: zephmat export build/default/examples/sample.zeph --gltf sample.glb\n"
              "The conversion is described in docs/gltf.md.");
-  if (int code = Parse(app, argc, argv); code >= 0) return code;
-
   ZephmatArchiveReport report;
+  if (int code = ParseAndImport(app, argc, argv, options, report); code >= 0) return code;
   std::string error;
-  if (int code = report.Run(options, error); code != 0) return error.empty() ? code : Fail(error);
   std::vector<std::string> written;
   if (!ExportGltf(report.Json(), out, written, error)) return Fail(error);
   for (const auto& file : written) std::cout << "wrote " << file << "\n";
@@ -71,11 +79,9 @@ int Preview(int argc, char** argv) {
       ->required();
   app.footer("Example: zephmat preview build/default/examples/sample.zeph --out sample-preview\n"
              "then open sample-preview/index.html in a browser (no server needed).");
-  if (int code = Parse(app, argc, argv); code >= 0) return code;
-
   ZephmatArchiveReport report;
+  if (int code = ParseAndImport(app, argc, argv, options, report); code >= 0) return code;
   std::string error;
-  if (int code = report.Run(options, error); code != 0) return error.empty() ? code : Fail(error);
   if (!WritePreview(report.Json(), out, error)) return Fail(error);
   std::cout << "wrote " << out << "/index.html\n";
   return 0;
