@@ -2,17 +2,12 @@
 #include "QORDiagnostics.h"
 
 #include <cstring>
-#include <mutex>
 
 bool QORDiagnostics::_enabled = false;
 
 namespace {
 
-std::mutex& Lock() {
-  static std::mutex lock;
-  return lock;
-}
-
+// Main thread only, like the rest of the platform: nothing is locked.
 std::vector<QORDiagnostic>& Collected() {
   static std::vector<QORDiagnostic> collected;
   return collected;
@@ -28,14 +23,12 @@ const std::string& QORDiagnostic::Detail(const std::string& name) const {
 }
 
 void QORDiagnostics::SetEnabled(bool enabled) {
-  std::lock_guard<std::mutex> guard(Lock());
   _enabled = enabled;
   if (!enabled) Collected().clear();
 }
 
 void QORDiagnostics::Report(QORDiagnostic diagnostic) {
   if (!_enabled) return;
-  std::lock_guard<std::mutex> guard(Lock());
   // A diagnostic that cannot be stored is lost; the failure it tells of
   // still gives its result code.
   try {
@@ -45,14 +38,12 @@ void QORDiagnostics::Report(QORDiagnostic diagnostic) {
 }
 
 std::vector<QORDiagnostic> QORDiagnostics::Take() {
-  std::lock_guard<std::mutex> guard(Lock());
   std::vector<QORDiagnostic> taken;
   taken.swap(Collected());
   return taken;
 }
 
 size_t QORDiagnostics::Count() {
-  std::lock_guard<std::mutex> guard(Lock());
   return Collected().size();
 }
 

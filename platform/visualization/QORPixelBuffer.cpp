@@ -16,13 +16,13 @@
 
 namespace {
 
-std::atomic<size_t> gBytesInUse{0};
+std::atomic<size_t> g_bytesInUse{0};
 
 // Takes size bytes of the budget; false (with the reason reported) when
 // they would pass it.
 bool Charge(size_t size) {
   const size_t budget = QORPixelBudgetBytes();
-  size_t used = gBytesInUse.load();
+  size_t used = g_bytesInUse.load();
   do {
     if (size > budget || used > budget - size) {
       QORDiagnostics::Report([&] {
@@ -33,7 +33,7 @@ bool Charge(size_t size) {
       });
       return false;
     }
-  } while (!gBytesInUse.compare_exchange_weak(used, used + size));
+  } while (!g_bytesInUse.compare_exchange_weak(used, used + size));
   return true;
 }
 
@@ -45,7 +45,7 @@ QORPixelBufferPtr ChargedBuffer(size_t size) {
     buffer->charged = size;
     return buffer;
   } catch (const std::bad_alloc&) {
-    gBytesInUse -= size;
+    g_bytesInUse -= size;
     return nullptr;
   }
 }
@@ -86,7 +86,7 @@ void Sweep(Registry& registry) {
 }  // namespace
 
 QORPixelBuffer::~QORPixelBuffer() {
-  if (charged) gBytesInUse -= charged;
+  if (charged) g_bytesInUse -= charged;
 }
 
 size_t QORPixelBudgetBytes() {
@@ -101,7 +101,7 @@ size_t QORPixelBudgetBytes() {
   return mib * 1024 * 1024;
 }
 
-size_t QORPixelBytesInUse() { return gBytesInUse.load(); }
+size_t QORPixelBytesInUse() { return g_bytesInUse.load(); }
 
 QORPixelBufferPtr QORMakePixelBuffer(size_t size) {
   QORPixelBufferPtr buffer = ChargedBuffer(size);
