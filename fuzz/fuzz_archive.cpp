@@ -19,6 +19,11 @@
 #include <vector>
 
 #include "QORApplication.h"
+#include "QORDiagnostics.h"
+#include "QORIShader.h"
+#include "QORMappingOperator.h"
+#include "QORSettingRepository.h"
+#include "QORString.h"
 #include "QORFillDictionary.h"
 #include "QORGraphicMaterial.h"
 #include "QORIXMLMeshMaterialStreaming.h"
@@ -32,6 +37,8 @@ using Element = const QORLightXmlElementItf;
 
 std::string g_archiveFile;
 std::string g_extractionFolder;
+std::string g_settingsWithImage;  // settings naming an environment image
+std::string g_noSettings;         // an empty settings folder
 QORApplication* g_application = nullptr;
 
 void Check(bool condition, const char* what) {
@@ -49,6 +56,35 @@ bool IsMaterialBearing(Element& element) {
   return false;
 }
 
+// Reads back everything a material holds, as a host's report does.
+void Describe(const QORGraphicMaterial& material) {
+  int value = 0;
+  float r = 0, g = 0, b = 0;
+  material.GetMaterialPropertiesActivation(value);
+  for (int type = 0; type < 3; ++type) material.GetColor(static_cast<QORColorType>(type), r, g, b);
+  for (int type = 0; type < 6; ++type) material.GetCoefficient(static_cast<QORCoefficientType>(type), r);
+  material.GetMappingFunction(value);
+  material.GetTextureFunction(value);
+  material.GetTextureWrapping(QORComposanteU, value);
+  material.GetTextureWrapping(QORComposanteV, value);
+  if (const QORTexturePixelImage* image = material.GetTextureImage()) {
+    int width = 0, height = 0;
+    image->GetSize(width, height);
+    const unsigned char* pixels = image->GetPixels();
+    if (pixels && image->GetByteCount() > 0) {
+      // Touches the last byte, so the sanitizer sees storage too short.
+      const volatile unsigned char last = pixels[image->GetByteCount() - 1];
+      (void)last;
+    }
+  }
+  if (const QORMappingOperator* mapping = material.GetMappingOperator()) (void)mapping->GetType();
+  material.getShaderMode(value);
+  QORString file;
+  material.getShaderFileName(file);
+  if (const QORIShader* shader = material.GetShader())
+    for (int i = 0; i < shader->GetParameterCount(); ++i) (void)shader->GetParameter(i)->name.size();
+}
+
 void ImportEntry(Element& root, QORIXMLMeshMaterialStreaming& streaming) {
   std::vector<Element*> stack{&root};
   while (!stack.empty()) {
@@ -56,7 +92,7 @@ void ImportEntry(Element& root, QORIXMLMeshMaterialStreaming& streaming) {
     stack.pop_back();
     if (IsMaterialBearing(*element)) {
       QORGraphicMaterial* material = nullptr;
-      streaming.UnStreamMaterial(*element, material);
+      if (streaming.UnStreamMaterial(*element, material) >= 0 && material) Describe(*material);
     }
     QORChildPosition position = element->GetFirstChildPosition();
     while (position)
@@ -94,22 +130,34 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_archiveFile = std::string(folder) + "/input.zeph";
   g_extractionFolder = std::string(folder) + "/extracted";
   std::filesystem::create_directory(g_extractionFolder);
-  const std::string settings = std::string(folder) + "/settings";
-  std::filesystem::create_directory(settings);
+  g_noSettings = std::string(folder) + "/settings";
+  g_settingsWithImage = std::string(folder) + "/settings-image";
+  std::filesystem::create_directory(g_noSettings);
+  std::filesystem::create_directory(g_settingsWithImage);
   // Nothing of the machine's own: no settings, no trace channels.
   ::setenv("QORTemp", g_extractionFolder.c_str(), 1);
-  ::setenv("QOR_SETTINGS_DIR", settings.c_str(), 1);
+  ::setenv("QOR_SETTINGS_DIR", g_noSettings.c_str(), 1);
   ::unsetenv("QOR_TRACE");
   const std::string resources = std::string(folder) + "/resources";
   std::filesystem::create_directory(resources);
   WriteTinyEnvironmentMap(resources);
   ::setenv("QOR_RESOURCE_DIR", resources.c_str(), 1);
+  if (FILE* file = std::fopen((g_settingsWithImage + "/MaterialOptionsSettings.conf").c_str(), "w")) {
+    std::fprintf(file, "EnvImagePath = %s/VELMO_EnvironmentMap_Default_256x256.png\nEnvImageType = 1\n",
+                 resources.c_str());
+    std::fclose(file);
+  }
+  // The reasons are collected, as the host collects them.
+  QORDiagnostics::SetEnabled(true);
   g_application = new QORApplication("fuzz_archive");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
+  // Inputs of odd length run with settings that name the environment
+  // image, the others without settings: both ways of finding it are fuzzed.
+  QORSettingRepository::SetSettingsDirectory((size % 2 ? g_settingsWithImage : g_noSettings).c_str());
   if (FILE* file = std::fopen(g_archiveFile.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, file);
     std::fclose(file);
@@ -143,5 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(QORGraphicMaterial::GetAliveCount() == 0, "a material is alive after the idle flush");
   Check(QORTexturePixelImage::GetAliveCount() == 0, "a texture image is alive after the idle flush");
   CheckAndEmptyExtractionFolder();
+  QORDiagnostics::Take();
   return 0;
 }

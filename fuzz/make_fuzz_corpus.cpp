@@ -8,12 +8,14 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZipEntries.h"
@@ -56,6 +58,54 @@ void WriteTinyImages(const fs::path& folder) {
     Write(folder / (stem + ".tga"), tga);
     Write(folder / (stem + ".jpg"), jpg);
   }
+}
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v);
+  Put16(b, v >> 16);
+}
+
+// A bitmap with a 40-byte header; palette entries of four bytes.
+Bytes Bitmap(int32_t width, int32_t height, uint16_t bits, uint32_t compression, const Bytes& extra,
+             const Bytes& pixels) {
+  const uint32_t offset = 14 + 40 + static_cast<uint32_t>(extra.size());
+  Bytes b = {'B', 'M'};
+  Put32(b, offset + static_cast<uint32_t>(pixels.size()));
+  Put32(b, 0);
+  Put32(b, offset);
+  Put32(b, 40);
+  Put32(b, static_cast<uint32_t>(width));
+  Put32(b, static_cast<uint32_t>(height));
+  Put16(b, 1);
+  Put16(b, bits);
+  Put32(b, compression);
+  Put32(b, static_cast<uint32_t>(pixels.size()));
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, 0);
+  Put32(b, 0);
+  b.insert(b.end(), extra.begin(), extra.end());
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+// The bitmap layouts that need more than the plain reader: run-length 8
+// and 4 bits, top-down, 16 and 24 bits with a palette present.
+std::vector<std::pair<std::string, Bytes>> SpecialBitmaps() {
+  Bytes palette;
+  for (int i = 0; i < 16; ++i) palette.insert(palette.end(), {uint8_t(i * 16), uint8_t(255 - i * 8), uint8_t(i * 4), 0});
+  return {
+      {"rle8.bmp", Bitmap(4, 2, 8, 1, palette, {2, 1, 2, 2, 0, 0, 0, 3, 0, 1, 2, 0, 1, 3, 0, 1})},
+      {"rle4.bmp", Bitmap(5, 2, 4, 2, palette, {0, 2, 2, 0, 3, 0x34, 0, 0, 0, 5, 0x12, 0x34, 0x50, 0, 0, 1})},
+      {"topdown24.bmp", Bitmap(2, -2, 24, 0, {}, {3, 2, 1, 6, 5, 4, 0, 0, 9, 8, 7, 12, 11, 10, 0, 0})},
+      {"rgb16-565-pal.bmp",
+       Bitmap(2, 1, 16, 3, {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0, 1, 2, 3, 0}, {0x00, 0xF8, 0xE0, 0x07})},
+      {"rgb24-pal.bmp", Bitmap(1, 1, 24, 0, {1, 2, 3, 0, 4, 5, 6, 0}, {30, 20, 10, 0})},
+  };
 }
 
 }  // namespace
@@ -114,5 +164,14 @@ int main(int argc, char** argv) {
     Write(out / "mat" / entry.name, material);
   }
   WriteTinyImages(out / "img");
+  // The sample with its bitmap in each layout that needs more than the
+  // plain reader.
+  for (const auto& [name, bitmap] : SpecialBitmaps()) {
+    Write(out / "img" / name, bitmap);
+    std::vector<qorfuzz::ZipEntry> variant = entries;
+    for (auto& entry : variant)
+      if (EndsWith(entry.name, ".bmp")) entry.bytes = bitmap;
+    Write(out / "archive" / ("sample-" + name + ".zeph"), qorfuzz::PackZip(variant));
+  }
   return 0;
 }
