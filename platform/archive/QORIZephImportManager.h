@@ -16,15 +16,6 @@ public:
   // tree would pass the XML tree budgets (docs/platform.md) gives a negative
   // result and a null root.
   virtual HRESULT GetEntryRootElement(const QORUnicodeString& name, QORLightXmlElementItf*& root) = 0;
-  // Lets the kept tree of that entry go (its elements are then gone too) and
-  // forgets that it did not parse; the next GetEntryRootElement parses it
-  // again. S_FALSE when nothing was kept, E_FAIL for no such entry. Hosts
-  // call it for entries they have walked, so that the trees of a large
-  // archive need not all be held at once.
-  virtual HRESULT ReleaseEntryRootElement(const QORUnicodeString& name) {
-    (void)name;
-    return E_FAIL;
-  }
   // A copy of the whole entry in one block of size bytes, allocated with
   // operator new, that the caller frees with operator delete. A missing entry, a damaged one (CRC mismatch) or one
   // larger than MaxEntrySize gives a negative result and nothing allocated.
@@ -39,6 +30,17 @@ public:
   // reference for the caller, who gives it back with Release), or null when
   // there is no such entry or it is not an image.
   virtual HRESULT GetTextureObject(const QORUnicodeString& name, QORBaseUnknown*& object) = 0;
+
+  // Lets the kept tree of that entry go (its elements are then gone too) and
+  // forgets that it did not parse; the next GetEntryRootElement parses it
+  // again. S_FALSE when nothing was kept, E_FAIL for no such entry. Hosts
+  // call it for entries they have walked, so that the trees of a large
+  // archive need not all be held at once. Declared last, so that hosts
+  // built before it keep their table slots.
+  virtual HRESULT ReleaseEntryRootElement(const QORUnicodeString& name) {
+    (void)name;
+    return E_FAIL;
+  }
 
   static constexpr int MaxEntrySize = 256 * 1024 * 1024;
 };
