@@ -15,7 +15,7 @@ namespace QORXmlTreeBudget {
 
 namespace {
 
-thread_local Scope* gCurrent = nullptr;
+thread_local Scope* g_current = nullptr;
 
 size_t FromEnvironment(const char* name, size_t defaultMiB) {
   const char* text = std::getenv(name);
@@ -41,7 +41,7 @@ struct alignas(std::max_align_t) BlockHeader {
 
 struct ScopeAccess {
   static void* Allocate(size_t size) {
-    Scope* scope = gCurrent;
+    Scope* scope = g_current;
     if (scope) {
       if (size > scope->_limit || scope->_used > scope->_limit - size) {
         scope->_exceeded = true;
@@ -58,7 +58,7 @@ struct ScopeAccess {
   static void Deallocate(void* block) {
     if (!block) return;
     BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
-    if (header->charged && header->charged == gCurrent) {
+    if (header->charged && header->charged == g_current) {
       Scope* scope = header->charged;
       scope->_used -= header->size < scope->_used ? header->size : scope->_used;
     }
@@ -67,7 +67,7 @@ struct ScopeAccess {
 };
 
 namespace {
-const bool gInstalled = [] {
+const bool g_installed = [] {
   pugi::set_memory_management_functions(&ScopeAccess::Allocate, &ScopeAccess::Deallocate);
   return true;
 }();
@@ -76,12 +76,12 @@ const bool gInstalled = [] {
 size_t EntryBytes() { return FromEnvironment("QOR_XML_ENTRY_BUDGET_MB", kDefaultEntryMiB); }
 size_t ArchiveBytes() { return FromEnvironment("QOR_XML_ARCHIVE_BUDGET_MB", kDefaultArchiveMiB); }
 
-Scope::Scope(size_t limit) : _outer(gCurrent), _limit(limit) {
-  (void)gInstalled;
-  gCurrent = this;
+Scope::Scope(size_t limit) : _outer(g_current), _limit(limit) {
+  (void)g_installed;
+  g_current = this;
 }
 
-Scope::~Scope() { gCurrent = _outer; }
+Scope::~Scope() { g_current = _outer; }
 
 bool Scope::Charge(size_t bytes) {
   if (bytes > _limit || _used > _limit - bytes) {
