@@ -131,17 +131,40 @@ void ZephmatReport::PrintTable(std::ostream& out) const {
   }
   out << std::left << std::setw(static_cast<int>(entryWidth)) << "ENTRY" << "  "
       << std::setw(static_cast<int>(pathWidth)) << "POSITION" << "  " << std::setw(10) << "RESULT" << "  MATERIAL\n";
+  // One line per element, padded as setw pads, gathered into blocks: a
+  // large archive has a line per face, and stream formatting per field
+  // would cost more than the import of the face.
+  std::map<std::string, std::string> labels;  // material id -> "kind (id)"
+  std::string block;
+  auto pad = [&block](const std::string& text, size_t width) {
+    block += text;
+    if (text.size() < width) block.append(width - text.size(), ' ');
+  };
   for (size_t i = 0; i < _elements.size(); ++i) {
     const auto& element = _elements[i];
-    std::string material = "-";
-    if (!_elementMaterialIds[i].empty()) {
-      const json& description = _materials.at(_elementMaterialIds[i]);
-      material = description.at("kind").get<std::string>() + " (" + _elementMaterialIds[i] + ")";
+    const std::string& id = _elementMaterialIds[i];
+    pad(element.entry, entryWidth);
+    block += "  ";
+    pad(element.path, pathWidth);
+    block += "  ";
+    pad(ResultText(element.result), 10);
+    block += "  ";
+    if (id.empty()) {
+      block += "-";
+    } else {
+      auto label = labels.find(id);
+      if (label == labels.end())
+        label = labels.emplace(id, _materials.at(id).at("kind").get<std::string>() + " (" + id + ")").first;
+      block += label->second;
     }
-    out << std::setw(static_cast<int>(entryWidth)) << element.entry << "  " << std::setw(static_cast<int>(pathWidth))
-        << element.path << "  " << std::setw(10) << ResultText(element.result) << "  " << material << "\n";
-    if (element.result < 0 && !element.reasons.empty()) out << "  why: " << ReasonText(element.reasons) << "\n";
+    block += "\n";
+    if (element.result < 0 && !element.reasons.empty()) block += "  why: " + ReasonText(element.reasons) + "\n";
+    if (block.size() >= 64 * 1024) {
+      out << block;
+      block.clear();
+    }
   }
+  out << block;
   for (const auto& problem : _damaged)
     out << "damaged entry: " << problem.entry << ": " << problem.message
         << (problem.cause.empty() ? "" : " (" + problem.cause + ")") << "\n";
