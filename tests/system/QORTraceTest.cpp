@@ -87,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EnvCase{"QORRmaImportX", "QORRmaImport", 0}, EnvCase{"QORRmaImport:abc", "QORRmaImport", 0},
                     EnvCase{"QORRmaImport:", "QORRmaImport", 9}, EnvCase{"QORRmaImport:-3", "QORRmaImport", 0},
                     EnvCase{"", "X", 0}, EnvCase{",,", "X", 0}, EnvCase{"all:0", "X", 0},
-                    EnvCase{"all,X:0", "X", 0}, EnvCase{"X:5,all:1", "X", 1}, EnvCase{"all:99999999999", "X", 0}));
+                    EnvCase{"all,X:0", "X", 0}, EnvCase{"X:5,all:1", "X", 1}, EnvCase{"all:99999999999", "X", 0},
+                    // The blanks of the settings files: vertical tab and form feed too.
+                    EnvCase{"\v\fQORRmaImport\t:\v7\f", "QORRmaImport", 7}));
 
 TEST_F(Trace, EnvironmentIsReadWhenTheChannelIsMade) {
   auto before = Make("QORRmaImport");
