@@ -21,7 +21,7 @@ struct Expected {
 struct TableCase {
   const char* label;
   const char* source;
-  std::vector<Expected> parameters;  // in file order; empty: no shader
+  std::vector<Expected> parameters;  // in file order
 };
 // Test names show the case, not its bytes.
 void PrintTo(const TableCase& c, std::ostream* out) { *out << c.label; }
@@ -60,56 +60,83 @@ const TableCase kTableCases[] = {
      "float uniformish;\nuniform vec2 offset;\n"
      "uniform ;\nuniform float tail;\n",
      {{"p", QORShaderParameterFloat}, {"r", QORShaderParameterFloat}, {"tail", QORShaderParameterFloat}}},
+};
+
+// Sources that declare no usable parameter.
+const TableCase kNoShaderCases[] = {
     {"NoUniformAtAll", "void main() { gl_FragColor = vec4(1.0); }\n", {}},
     {"OnlyUnusableUniforms", "uniform mat3 m;\nuniform float arr[2];\nuniform bool flag;\n", {}},
     {"Empty", "", {}},
     {"IncompleteDeclaration", "uniform float dangling", {}},
 };
 
-class ShaderTableTest : public ::testing::TestWithParam<TableCase> {};
+// A material in external shader mode over the case's source.
+class ShaderTableTest : public ::testing::TestWithParam<TableCase> {
+protected:
+  void SetUp() override {
+    qortest::WriteFile(_path, std::string(GetParam().source));
+    _material.setShaderMode(QORShaderExternal);
+    _material.setShaderFileName(QORString(_path.c_str()), nullptr);
+  }
+
+  qortest::TempDir _dir;
+  const std::string _path = _dir.file("shader.glsl");
+  QORGraphicMaterial _material;
+};
+
+class ShaderWithoutParametersTest : public ShaderTableTest {};
 
 }  // namespace
 
 TEST_P(ShaderTableTest, ParameterTableFromFile) {
   const TableCase& c = GetParam();
-  qortest::TempDir dir;
-  const std::string path = dir.file("shader.glsl");
-  qortest::WriteFile(path, std::string(c.source));
-
-  QORGraphicMaterial material;
-  material.setShaderMode(QORShaderExternal);
-  material.setShaderFileName(QORString(path.c_str()), nullptr);
-  QORIShader* shader = material.GenerateShader();
-  if (c.parameters.empty()) {
-    EXPECT_EQ(shader, nullptr);
-    EXPECT_EQ(material.GetShader(), nullptr);
-    EXPECT_EQ(material.getParameter("p"), -1);
-    return;
-  }
+  QORIShader* shader = _material.GenerateShader();
   ASSERT_NE(shader, nullptr);
-  EXPECT_EQ(material.GetShader(), shader);
-  EXPECT_EQ(shader->GetFileName(), path);
+  EXPECT_EQ(_material.GetShader(), shader);
+  EXPECT_EQ(shader->GetFileName(), _path);
   ASSERT_EQ(shader->GetParameterCount(), static_cast<int>(c.parameters.size()));
   for (size_t i = 0; i < c.parameters.size(); ++i) {
     SCOPED_TRACE(c.parameters[i].name);
-    EXPECT_EQ(material.getParameter(c.parameters[i].name), static_cast<int>(i));
+    EXPECT_EQ(_material.getParameter(c.parameters[i].name), static_cast<int>(i));
     const QORIShader::Parameter* parameter = shader->GetParameter(static_cast<int>(i));
     ASSERT_NE(parameter, nullptr);
     EXPECT_EQ(parameter->kind, c.parameters[i].kind);
     EXPECT_FALSE(parameter->isSet);
   }
+  // Nothing else is in the table: not the names the sources hide or skip.
   for (const char* unknown : {"lineHidden", "blockHidden", "trailing", "never", "weights", "q", "inner",
                               "modelView", "count", "offset", "viaMacro", "Roughness", ""})
-    EXPECT_EQ(material.getParameter(unknown), -1) << unknown;
-  EXPECT_EQ(material.getParameter(nullptr), -1);
+    EXPECT_EQ(_material.getParameter(unknown), -1) << unknown;
+  EXPECT_EQ(_material.getParameter(nullptr), -1);
   EXPECT_EQ(shader->GetParameter(-1), nullptr);
   EXPECT_EQ(shader->GetParameter(shader->GetParameterCount()), nullptr);
-  // Once generated, switching mode answers the shader.
-  EXPECT_EQ(material.setShaderMode(QORShaderExternal), shader);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ShaderTableTest, ::testing::ValuesIn(kTableCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+TEST_P(ShaderWithoutParametersTest, GivesNoShader) {
+  EXPECT_EQ(_material.GenerateShader(), nullptr);
+  EXPECT_EQ(_material.GetShader(), nullptr);
+  EXPECT_EQ(_material.getParameter("p"), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ShaderWithoutParametersTest, ::testing::ValuesIn(kNoShaderCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Once generated, switching the mode answers the shader.
+TEST(ShaderGenerated, SwitchingTheModeAgainAnswersIt) {
+  qortest::TempDir dir;
+  const std::string path = dir.file("shader.glsl");
+  qortest::WriteFile(path, std::string(kTableCases[0].source));
+  QORGraphicMaterial material;
+  material.setShaderMode(QORShaderExternal);
+  material.setShaderFileName(QORString(path.c_str()), nullptr);
+  QORIShader* shader = material.GenerateShader();
+  ASSERT_NE(shader, nullptr);
+  EXPECT_EQ(material.setShaderMode(QORShaderExternal), shader);
+}
+
 
 TEST(QORGraphicMaterialShader, NoShaderWithoutReadableFileOrOutsideShaderType5) {
   qortest::TempDir dir;
