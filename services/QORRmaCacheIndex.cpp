@@ -11,29 +11,70 @@ QORRmaCacheIndex& QORRmaCacheIndex::Instance() {
   return *index;
 }
 
+void QORRmaCacheIndex::Clear() {
+  _slots.clear();
+  _indexed = 0;
+  _filled = 0;
+}
+
+int QORRmaCacheIndex::Probe(const QORListValQORUnicodeString& keys, const QORUnicodeString& key, uint64_t hash,
+                            size_t& free) const {
+  const size_t mask = _slots.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = _slots[at];
+    if (slot.position == 0) {
+      free = at;
+      return 0;
+    }
+    if (slot.hash == hash && keys[slot.position] == key) return slot.position;
+  }
+}
+
+void QORRmaCacheIndex::Insert(const QORListValQORUnicodeString& keys, int position) {
+  // Grown before it is more than half full, so every probe meets an empty
+  // slot soon.
+  if (static_cast<size_t>(_filled + 1) * 2 > _slots.size()) {
+    std::vector<Slot> old;
+    old.swap(_slots);
+    _slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    const size_t mask = _slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.position == 0) continue;
+      size_t at = slot.hash & mask;
+      while (_slots[at].position != 0) at = (at + 1) & mask;
+      _slots[at] = slot;
+    }
+  }
+  const QORUnicodeString& key = keys[position];
+  const uint64_t hash = key.Hash();
+  size_t free = 0;
+  // An equal key earlier in the list stays first.
+  if (Probe(keys, key, hash, free) != 0) return;
+  _slots[free] = Slot{hash, position};
+  ++_filled;
+}
+
 void QORRmaCacheIndex::Follow(const QORListValQORUnicodeString& keys) {
   if (_list != &keys || _changes != keys.GetChangeCount() || _indexed > keys.Size()) {
-    _first.clear();
-    _indexed = 0;
+    Clear();
     _list = &keys;
     _changes = keys.GetChangeCount();
   }
-  // Appended items only: an earlier position of an equal key stays first.
-  for (; _indexed < keys.Size(); ++_indexed) _first.try_emplace(keys[_indexed + 1], _indexed + 1);
+  // Appended items only.
+  for (; _indexed < keys.Size(); ++_indexed) Insert(keys, _indexed + 1);
 }
 
 int QORRmaCacheIndex::FindFirst(const QORListValQORUnicodeString& keys, const QORUnicodeString& key) {
   QORRmaCacheIndex& index = Instance();
   try {
     index.Follow(keys);
-    const auto found = index._first.find(key);
-    if (found == index._first.end()) return 0;
-    if (keys[found->second] == key) return found->second;
+    if (index._slots.empty()) return 0;
+    size_t free = 0;
+    return index.Probe(keys, key, key.Hash(), free);
   } catch (const std::bad_alloc&) {
     // Without memory for the index the list is scanned as it is.
   }
-  index._first.clear();
-  index._indexed = 0;
+  index.Clear();
   for (int i = 1; i <= keys.Size(); ++i)
     if (keys[i] == key) return i;
   return 0;

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "QORListValQORUnicodeString.h"
 #include "QORUnicodeString.h"
@@ -18,11 +19,25 @@ public:
   static int FindFirst(const QORListValQORUnicodeString& keys, const QORUnicodeString& key);
 
 private:
+  // One slot of an open-addressed table: a key's hash and its first
+  // position in the list (0: empty). The keys stay in the list; a slot
+  // whose hash matches is confirmed against the list's item, so a look-up
+  // touches one slot and one key rather than a chain of nodes.
+  struct Slot {
+    uint64_t hash = 0;
+    int position = 0;
+  };
+
   const QORListValQORUnicodeString* _list = nullptr;
   unsigned long _changes = 0;
-  int _indexed = 0;  // items 1 to _indexed are in _first
-  std::unordered_map<QORUnicodeString, int> _first;
+  int _indexed = 0;  // items 1 to _indexed are in _slots
+  int _filled = 0;   // slots in use
+  std::vector<Slot> _slots;  // a power of two in size, at most half full
 
   static QORRmaCacheIndex& Instance();
   void Follow(const QORListValQORUnicodeString& keys);
+  void Clear();
+  // The first position of key, or 0; the slot where it would go in free.
+  int Probe(const QORListValQORUnicodeString& keys, const QORUnicodeString& key, uint64_t hash, size_t& free) const;
+  void Insert(const QORListValQORUnicodeString& keys, int position);
 };
