@@ -30,7 +30,7 @@ QORLightXmlElementItf* QORLightXmlElement::GetNextChild(QORChildPosition& positi
 const QORUnicodeString& QORLightXmlElement::GetAttributeValue(const QORUnicodeString& name) const {
   static const QORUnicodeString empty;
   for (const auto& attribute : _attributes)
-    if (attribute.first == name) return attribute.second;
+    if (*attribute.first == name) return attribute.second;
   return empty;
 }
 
@@ -51,6 +51,18 @@ size_t StringBytes(const char* text) { return text ? std::strlen(text) * kCharBy
 std::string MiB(size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
 
 }  // namespace
+
+const QORUnicodeString& QORLightXmlElement::NoName() {
+  static const QORUnicodeString empty;
+  return empty;
+}
+
+const QORUnicodeString* QORLightXmlDocument::Name(const char* text) {
+  const char* utf8 = text ? text : "";
+  auto known = _names.find(utf8);
+  if (known == _names.end()) known = _names.emplace(utf8, std::make_unique<QORUnicodeString>(utf8)).first;
+  return known->second.get();
+}
 
 HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
                                    std::unique_ptr<QORLightXmlDocument>& document, std::string* reason,
@@ -117,10 +129,10 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) bytes += StringBytes(child.value());
       if (!budgetScope.Charge(bytes)) return overBudget();
       built->_bytes += bytes;
-      element._tag = FromPugi(current.node.name());
+      element._tag = built->Name(current.node.name());
       for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
            attribute = attribute.next_attribute())
-        element._attributes.emplace_back(FromPugi(attribute.name()), FromPugi(attribute.value()));
+        element._attributes.emplace_back(built->Name(attribute.name()), FromPugi(attribute.value()));
       std::string text;
       for (pugi::xml_node child = current.node.first_child(); child; child = child.next_sibling()) {
         switch (child.type()) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,7 @@ class QORLightXmlElement final : public QORLightXmlElementItf {
 public:
   QORChildPosition GetFirstChildPosition() const override;
   QORLightXmlElementItf* GetNextChild(QORChildPosition& position) const override;
-  const QORUnicodeString& GetTagName() const override { return _tag; }
+  const QORUnicodeString& GetTagName() const override { return *_tag; }
   const QORUnicodeString& GetAttributeValue(const QORUnicodeString& name) const override;
   const QORUnicodeString& GetTextValue() const override { return _text; }
 
@@ -25,9 +26,13 @@ public:
   size_t GetChildCount() const { return _children.size(); }
 
 private:
+  static const QORUnicodeString& NoName();
+
   friend class QORLightXmlDocument;
-  QORUnicodeString _tag;
-  std::vector<std::pair<QORUnicodeString, QORUnicodeString>> _attributes;
+  // Tags and attribute names are held once per document (a tree repeats a
+  // few of them thousands of times); values and texts per element.
+  const QORUnicodeString* _tag = &NoName();
+  std::vector<std::pair<const QORUnicodeString*, QORUnicodeString>> _attributes;
   QORUnicodeString _text;
   // Not owned: every element of a tree belongs to its document.
   std::vector<QORLightXmlElement*> _children;
@@ -57,7 +62,11 @@ public:
   size_t GetElementCount() const { return _elements.size(); }
 
 private:
+  // The one copy of each tag and attribute name, by its UTF-8 text.
+  const QORUnicodeString* Name(const char* text);
+
   std::vector<std::unique_ptr<QORLightXmlElement>> _elements;
+  std::unordered_map<std::string, std::unique_ptr<QORUnicodeString>> _names;
   size_t _bytes = 0;
 };
 
