@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "QORTestHostEnvironment.h"
 #include "QORTestSupport.h"
 #include "ZephmatArchives.h"
 
@@ -27,12 +28,8 @@ namespace {
 
 constexpr int ArchiveCount = 40;
 
-class BatchTest : public ::testing::Test {
+class BatchTest : public ::testing::Test, protected qortest::HostEnvironment {
 protected:
-  qortest::TempDir dir;
-  qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
-  qortest::ScopedEnv temp{"QORTemp", nullptr};
-  qortest::ScopedEnv resources{"QOR_RESOURCE_DIR", nullptr};
   qortest::ScopedEnv parallelOptions{"PARALLEL", nullptr};
   std::vector<std::string> archives;
   std::map<std::string, int> expectedExit;  // what zephmat alone answers for each

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "QORTestHostEnvironment.h"
 #include "QORTestSupport.h"
 #include "ZephmatArchives.h"
 
@@ -36,14 +37,7 @@ struct Expected {
   static double Roughness(double shininess) { return std::pow(2.0 / (128.0 * shininess + 2.0), 0.25); }
 };
 
-class ExportTest : public ::testing::TestWithParam<qortest::ArchiveKind> {
-protected:
-  qortest::TempDir dir;
-  qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
-  qortest::ScopedEnv temp{"QORTemp", nullptr};
-  qortest::ScopedEnv resources{"QOR_RESOURCE_DIR", nullptr};
-  qortest::ScopedEnv shaderMode{"QOR_SHADER_MODE", nullptr};
-};
+class ExportTest : public ::testing::TestWithParam<qortest::ArchiveKind>, protected qortest::HostEnvironment {};
 
 void ExpectNear(const std::vector<double>& actual, const std::vector<double>& expected, const std::string& what) {
   ASSERT_EQ(actual.size(), expected.size()) << what;

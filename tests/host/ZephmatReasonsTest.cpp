@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "QORTestHostEnvironment.h"
 #include "QORTestSupport.h"
 #include "ZephmatRun.h"
 
@@ -85,15 +86,8 @@ std::string ElementFailureName(const ::testing::TestParamInfo<ElementFailure>& i
 void PrintTo(const ElementFailure& row, std::ostream* out) { *out << row.name; }
 
 // The host runs with nothing of the machine's own.
-class ZephmatReasons : public qortest::ValidatedReports {
+class ZephmatReasons : public qortest::ValidatedReports, protected qortest::HostEnvironment {
 protected:
-  qortest::TempDir dir;
-  qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
-  qortest::ScopedEnv temp{"QORTemp", nullptr};
-  qortest::ScopedEnv pluginPath{"QOR_PLUGIN_PATH", nullptr};
-  qortest::ScopedEnv resources{"QOR_RESOURCE_DIR", nullptr};
-  qortest::ScopedEnv trace{"QOR_TRACE", nullptr};
-  qortest::ScopedEnv shaderMode{"QOR_SHADER_MODE", nullptr};
   qortest::ScopedEnv noColour{"NO_COLOR", "1"};
 };
 

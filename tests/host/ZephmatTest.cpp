@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "QORTestHostEnvironment.h"
 #include "QORTestSupport.h"
 #include "ZephmatRun.h"
 
@@ -112,15 +113,8 @@ std::vector<QORZephArchive::Entry> MaterialsArchive() {
 // The host runs with nothing of the machine's own: no settings, no
 // extraction folder, no other plug-in folders, no trace channels, the
 // build's own resources.
-class ZephmatTest : public qortest::ValidatedReports {
+class ZephmatTest : public qortest::ValidatedReports, protected qortest::HostEnvironment {
 protected:
-  qortest::TempDir dir;
-  qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
-  qortest::ScopedEnv temp{"QORTemp", nullptr};
-  qortest::ScopedEnv pluginPath{"QOR_PLUGIN_PATH", nullptr};
-  qortest::ScopedEnv resources{"QOR_RESOURCE_DIR", nullptr};
-  qortest::ScopedEnv trace{"QOR_TRACE", nullptr};
-  qortest::ScopedEnv shaderMode{"QOR_SHADER_MODE", nullptr};
   std::string Archive(const std::vector<QORZephArchive::Entry>& entries) {
     return qortest::WriteZip(dir.file("archive.zeph"), entries);
   }
