@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "QORTestHostEnvironment.h"
 #include "QORTestSupport.h"
 #include "ZephmatArchives.h"
 
@@ -17,13 +18,7 @@ struct PreviewCase {
 
 void PrintTo(const PreviewCase& c, std::ostream* out) { *out << c.name; }
 
-class PreviewTest : public ::testing::TestWithParam<PreviewCase> {
-protected:
-  qortest::TempDir dir;
-  qortest::ScopedEnv settings{"QOR_SETTINGS_DIR", dir.path().c_str()};
-  qortest::ScopedEnv temp{"QORTemp", nullptr};
-  qortest::ScopedEnv resources{"QOR_RESOURCE_DIR", nullptr};
-};
+class PreviewTest : public ::testing::TestWithParam<PreviewCase>, protected qortest::HostEnvironment {};
 
 TEST_P(PreviewTest, PageShowsTheMaterials) {
   const std::string archive = GetParam().sample ? std::string(QOR_SAMPLE_ARCHIVE)
