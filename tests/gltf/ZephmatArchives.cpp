@@ -1,7 +1,5 @@
-// Generated archives of every material kind and the process runner.
+// Generated archives of every material kind, and zephmat run on them.
 #include "ZephmatArchives.h"
-
-#include <sys/wait.h>
 
 #include <cstdio>
 
@@ -178,28 +176,8 @@ std::vector<QORZephArchive::Entry> MixedArchive() {
   return entries;
 }
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-Run Shell(const std::string& command, const std::string& errorFile) {
-  Run run;
-  FILE* pipe = popen((command + " 2>" + Quote(errorFile)).c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
 Run Zephmat(const std::vector<std::string>& arguments, const std::string& errorFile) {
-  std::string command = Quote(ZEPHMAT_FILE);
-  for (const auto& argument : arguments) command += " " + Quote(argument);
-  return Shell(command, errorFile);
+  return RunProgram(ZEPHMAT_FILE, arguments, errorFile);
 }
 
 }  // namespace qortest

@@ -1,5 +1,5 @@
 // Archives of every material kind, written by the tests of zephmat's
-// export, preview and batch, and a runner for zephmat and node.
+// export, preview and batch, and zephmat run with arguments.
 #pragma once
 
 #include <map>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "QORTestProcess.h"
 #include "QORZephArchive.h"
 
 namespace qortest {
@@ -37,15 +38,6 @@ std::vector<QORZephArchive::Entry> BasicArchive(const std::string& diffuse, bool
 // that fails.
 std::vector<QORZephArchive::Entry> MixedArchive();
 
-struct Run {
-  int exitCode = -1;
-  std::string out;
-};
-
-std::string Quote(const std::string& text);
-// Runs the shell command line, collecting standard output; standard error
-// goes to the file (or is dropped).
-Run Shell(const std::string& command, const std::string& errorFile = "/dev/null");
 // zephmat with the arguments.
 Run Zephmat(const std::vector<std::string>& arguments, const std::string& errorFile = "/dev/null");
 

@@ -2,7 +2,6 @@
 // field.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "QORTestHostEnvironment.h"
+#include "QORTestProcess.h"
 #include "QORTestSupport.h"
 #include "ZephmatRun.h"
 
@@ -19,32 +19,12 @@ using qortest::ParseReport;
 
 namespace {
 
-struct HostRun {
-  int exitCode = -1;
-  std::string out;
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using HostRun = qortest::Run;
 
 // Runs zephmat with the arguments; standard error goes to a file of the
 // caller's choice (or is dropped).
 HostRun Zephmat(const std::vector<std::string>& arguments, const std::string& errorFile = "/dev/null") {
-  std::string command = Quote(ZEPHMAT_FILE);
-  for (const auto& argument : arguments) command += " " + Quote(argument);
-  command += " 2>" + Quote(errorFile);
-  HostRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return qortest::RunProgram(ZEPHMAT_FILE, arguments, errorFile);
 }
 
 json Report(const std::vector<std::string>& arguments) {
