@@ -48,15 +48,18 @@ struct Pending {
 };
 
 // Document order without recursion: children are pushed in reverse, each
-// with its XPath-like step (an index only where a tag repeats).
-void ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStreaming& streaming,
+// with its XPath-like step (an index only where a tag repeats). True when
+// the entry held a material-bearing element.
+bool ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStreaming& streaming,
                  ZephmatImportResult& result) {
+  bool bearing = false;
   std::vector<Pending> stack{{&root, "/" + root.GetTagName().ToUTF8()}};
   while (!stack.empty()) {
     Pending current = std::move(stack.back());
     stack.pop_back();
 
     if (IsMaterialBearing(*current.element)) {
+      bearing = true;
       ZephmatElementResult element{entry, current.path, current.element->GetTagName().ToUTF8(), S_OK, nullptr, {}};
       QORDiagnostics::Take();  // what came before is not this element's
       element.result = streaming.UnStreamMaterial(*current.element, element.material);
@@ -77,6 +80,7 @@ void ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStr
     }
     for (auto it = next.rbegin(); it != next.rend(); ++it) stack.push_back(std::move(*it));
   }
+  return bearing;
 }
 
 }  // namespace
@@ -112,10 +116,12 @@ void ImportArchive(QORIZephImportManager& manager, QORIXMLMeshMaterialStreaming&
     QORLightXmlElementItf* root = nullptr;
     if (manager.GetEntryRootElement(name, root) < 0 || !root) continue;
     ++result.xmlEntries;
-    ImportEntry(name.ToUTF8(), *root, streaming, result);
-    // Walked: its tree can go (the plug-in asks again for what it reads), so
-    // that the archive's XML tree budget is not spent on trees done with.
-    manager.ReleaseEntryRootElement(name);
+    // Walked: a tree that bore materials can go, so that the archive's XML
+    // tree budget is not spent on trees done with. One that bore none is
+    // what the plug-in reads when an id names a material (the material's
+    // own entry, the reference and image lists): letting it go would only
+    // make the plug-in read and parse it again, and keep it to the end.
+    if (ImportEntry(name.ToUTF8(), *root, streaming, result)) manager.ReleaseEntryRootElement(name);
   }
   QORDiagnostics::Take();
 }
