@@ -3,6 +3,7 @@
 // and pugixml's document can go as soon as the tree is built.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -64,6 +65,36 @@ const QORUnicodeString* QORLightXmlDocument::Name(const char* text) {
   return known->second.get();
 }
 
+namespace {
+
+constexpr size_t kFirstBlock = 16;
+constexpr size_t kLargestBlock = 1024;
+
+size_t NextBlockSize(size_t size) { return size == 0 ? kFirstBlock : std::min(size * 2, kLargestBlock); }
+
+}  // namespace
+
+template <typename Visit>
+void QORLightXmlDocument::ForEachElement(Visit visit) {
+  size_t size = 0;
+  for (size_t block = 0; block < _blocks.size(); ++block) {
+    size = NextBlockSize(size);
+    const size_t used = block + 1 < _blocks.size() ? size : _blockUsed;
+    for (size_t i = 0; i < used; ++i) visit(_blocks[block][i]);
+  }
+}
+
+QORLightXmlElement* QORLightXmlDocument::NewElement() {
+  if (_blockUsed == _blockSize) {
+    const size_t size = NextBlockSize(_blocks.empty() ? 0 : _blockSize);
+    _blocks.push_back(std::make_unique<QORLightXmlElement[]>(size));
+    _blockSize = size;
+    _blockUsed = 0;
+  }
+  ++_elementCount;
+  return &_blocks.back()[_blockUsed++];
+}
+
 HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
                                    std::unique_ptr<QORLightXmlDocument>& document, std::string* reason,
                                    size_t budget) {
@@ -111,25 +142,30 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
     int depth;
   };
   try {
-    // Each element is owned before the list grows, so a failed growth
-    // frees it.
-    auto element = std::make_unique<QORLightXmlElement>();
-    built->_elements.push_back(std::move(element));
     std::vector<Pending> stack;
-    stack.push_back({rootNode, built->_elements.back().get(), 1});
+    stack.push_back({rootNode, built->NewElement(), 1});
     while (!stack.empty()) {
       const Pending current = stack.back();
       stack.pop_back();
       QORLightXmlElement& element = *current.element;
       size_t bytes = kElementBytes + StringBytes(current.node.name());
+      size_t attributes = 0, children = 0;
       for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
-           attribute = attribute.next_attribute())
+           attribute = attribute.next_attribute()) {
         bytes += kAttributeBytes + StringBytes(attribute.name()) + StringBytes(attribute.value());
-      for (pugi::xml_node child = current.node.first_child(); child; child = child.next_sibling())
+        ++attributes;
+      }
+      for (pugi::xml_node child = current.node.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) bytes += StringBytes(child.value());
+        if (child.type() == pugi::node_element) ++children;
+      }
       if (!budgetScope.Charge(bytes)) return overBudget();
       built->_bytes += bytes;
       element._tag = built->Name(current.node.name());
+      // Sized once: growing them one by one made most of a tree's
+      // allocations.
+      element._attributes.reserve(attributes);
+      element._children.reserve(children);
       for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
            attribute = attribute.next_attribute())
         element._attributes.emplace_back(built->Name(attribute.name()), FromPugi(attribute.value()));
@@ -139,9 +175,7 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
           case pugi::node_element: {
             if (current.depth >= MaxDepth)
               return fail(E_FAIL, "elements nested deeper than " + std::to_string(MaxDepth));
-            auto owned = std::make_unique<QORLightXmlElement>();
-            built->_elements.push_back(std::move(owned));
-            QORLightXmlElement* childElement = built->_elements.back().get();
+            QORLightXmlElement* childElement = built->NewElement();
             element._children.push_back(childElement);
             stack.push_back({child, childElement, current.depth + 1});
             break;
@@ -163,7 +197,7 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
   // not wrap within a process's life.
   static unsigned long long lastSerial = 0;
   const unsigned long long serial = ++lastSerial;
-  for (const auto& element : built->_elements) element->_serial = serial;
+  built->ForEachElement([serial](QORLightXmlElement& element) { element._serial = serial; });
   document = std::move(built);
   return S_OK;
 }

@@ -58,14 +58,25 @@ public:
   // What the tree takes, as charged against its budget.
   size_t GetByteCount() const { return _bytes; }
 
-  QORLightXmlElement* GetRoot() const { return _elements.empty() ? nullptr : _elements.front().get(); }
-  size_t GetElementCount() const { return _elements.size(); }
+  QORLightXmlElement* GetRoot() const { return _blocks.empty() ? nullptr : &_blocks.front()[0]; }
+  size_t GetElementCount() const { return _elementCount; }
 
 private:
   // The one copy of each tag and attribute name, by its UTF-8 text.
   const QORUnicodeString* Name(const char* text);
+  // A new element of this document.
+  QORLightXmlElement* NewElement();
+  // Every element in use, in order of creation.
+  template <typename Visit>
+  void ForEachElement(Visit visit);
 
-  std::vector<std::unique_ptr<QORLightXmlElement>> _elements;
+  // Elements live in blocks that double in size (up to a bound), so that a
+  // tree of thousands of elements takes a few allocations, not one each;
+  // a block never moves, so elements keep their addresses.
+  std::vector<std::unique_ptr<QORLightXmlElement[]>> _blocks;
+  size_t _blockSize = 0;  // elements in the last block
+  size_t _blockUsed = 0;  // of which in use
+  size_t _elementCount = 0;
   std::unordered_map<std::string, std::unique_ptr<QORUnicodeString>> _names;
   size_t _bytes = 0;
 };
