@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -355,3 +356,41 @@ TEST_F(ZephmatTest, UnusableOccurrencesExitWithOne) {
 }
 
 }  // namespace
+
+// Element paths where tags repeat among few children and among many (the
+// walk counts the two differently), checked against paths counted here by
+// tag, the plain way.
+class ElementPaths : public ZephmatTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ElementPaths, CountEachTagAmongItsSiblings) {
+  const int children = GetParam();
+  const std::string bearing = "<MaterialApplication><MaterialId id=\"urn:a:QORMaterialRef.zeph#1\"/></MaterialApplication>";
+  // Faces and edges in turn, a few of them in pairs, one top at the end.
+  std::vector<std::string> tags;
+  for (int i = 0; i < children - 1; ++i) tags.push_back(i % 3 == 2 ? "Edge" : "Face");
+  tags.push_back("Top");
+  std::string product = "<Product>";
+  for (const std::string& tag : tags) product += "<" + tag + ">" + bearing + "</" + tag + ">";
+  product += "</Product>";
+
+  std::map<std::string, int> total, seen;
+  for (const std::string& tag : tags) ++total[tag];
+  std::vector<std::string> expected;
+  for (const std::string& tag : tags) {
+    const int index = ++seen[tag];
+    const std::string step = total[tag] > 1 ? tag + "[" + std::to_string(index) + "]" : tag;
+    expected.push_back("/Product/" + step + "/MaterialApplication");
+  }
+
+  std::vector<QORZephArchive::Entry> entries = MaterialsArchive();
+  entries.back() = TextEntry("Product.xml", product);
+  const json report = Report({Archive(entries)});
+  std::vector<std::string> paths;
+  for (const json& element : report["elements"]) paths.push_back(element["path"].get<std::string>());
+  EXPECT_EQ(paths, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, ElementPaths, ::testing::Values(1, 3, 5, 16, 17, 40),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "Children";
+                         });

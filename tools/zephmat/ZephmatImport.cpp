@@ -1,6 +1,7 @@
 #include "ZephmatImport.h"
 
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "QORIXMLMeshMaterialStreaming.h"
@@ -11,8 +12,8 @@ namespace {
 
 using Element = const QORLightXmlElementItf;
 
-std::vector<Element*> Children(Element& element) {
-  std::vector<Element*> children;
+std::vector<Element*>& Children(Element& element, std::vector<Element*>& children) {
+  children.clear();
   QORChildPosition position = element.GetFirstChildPosition();
   while (position) {
     if (Element* child = element.GetNextChild(position)) children.push_back(child);
@@ -20,12 +21,46 @@ std::vector<Element*> Children(Element& element) {
   return children;
 }
 
+std::vector<Element*> Children(Element& element) {
+  std::vector<Element*> children;
+  return Children(element, children);
+}
+
 bool Is(Element& element, const char* tag) { return element.GetTagName() == tag; }
 
-bool IsMaterialBearing(Element& element) {
-  for (Element* child : Children(element))
+bool IsMaterialBearing(const std::vector<Element*>& children) {
+  for (Element* child : children)
     if (Is(*child, "MaterialId") || Is(*child, "QORMatConnection")) return true;
   return false;
+}
+
+// Each child's XPath-like step: its tag, with its place among the children
+// of the same tag where that tag repeats. Most elements have a few
+// children, compared pairwise; many are counted by tag.
+void ChildSteps(const std::vector<Element*>& children, std::vector<std::string>& tags,
+                std::vector<std::string>& steps) {
+  const size_t count = children.size();
+  tags.resize(count);
+  steps.resize(count);
+  for (size_t i = 0; i < count; ++i) tags[i] = children[i]->GetTagName().ToUTF8();
+  auto step = [&](size_t i, int index, int total) {
+    steps[i] = total > 1 ? tags[i] + "[" + std::to_string(index) + "]" : tags[i];
+  };
+  if (count <= 16) {
+    for (size_t i = 0; i < count; ++i) {
+      int index = 0, total = 0;
+      for (size_t j = 0; j < count; ++j) {
+        if (tags[j] != tags[i]) continue;
+        ++total;
+        if (j <= i) ++index;
+      }
+      step(i, index, total);
+    }
+    return;
+  }
+  std::map<std::string_view, int> total, seen;
+  for (size_t i = 0; i < count; ++i) ++total[tags[i]];
+  for (size_t i = 0; i < count; ++i) step(i, ++seen[tags[i]], total[tags[i]]);
 }
 
 // The connections the reader dropped, as its diagnostics name them by
@@ -54,11 +89,14 @@ bool ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStr
                  ZephmatImportResult& result) {
   bool bearing = false;
   std::vector<Pending> stack{{&root, "/" + root.GetTagName().ToUTF8()}};
+  std::vector<Element*> children;
+  std::vector<std::string> tags, steps;
   while (!stack.empty()) {
     Pending current = std::move(stack.back());
     stack.pop_back();
 
-    if (IsMaterialBearing(*current.element)) {
+    Children(*current.element, children);
+    if (IsMaterialBearing(children)) {
       bearing = true;
       ZephmatElementResult element{entry, current.path, current.element->GetTagName().ToUTF8(), S_OK, nullptr, {}};
       QORDiagnostics::Take();  // what came before is not this element's
@@ -68,17 +106,8 @@ bool ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStr
       result.elements.push_back(std::move(element));
     }
 
-    const std::vector<Element*> children = Children(*current.element);
-    std::map<std::string, int> total, seen;
-    for (Element* child : children) ++total[child->GetTagName().ToUTF8()];
-    std::vector<Pending> next;
-    for (Element* child : children) {
-      const std::string tag = child->GetTagName().ToUTF8();
-      const int index = ++seen[tag];
-      std::string step = total[tag] > 1 ? tag + "[" + std::to_string(index) + "]" : tag;
-      next.push_back({child, current.path + "/" + step});
-    }
-    for (auto it = next.rbegin(); it != next.rend(); ++it) stack.push_back(std::move(*it));
+    ChildSteps(children, tags, steps);
+    for (size_t i = children.size(); i-- > 0;) stack.push_back({children[i], current.path + "/" + steps[i]});
   }
   return bearing;
 }
