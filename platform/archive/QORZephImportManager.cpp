@@ -55,6 +55,7 @@ QORZephImportManagerImpl::QORZephImportManagerImpl(std::unique_ptr<QORZephEntryS
     : _source(std::move(source)), _limit(static_cast<size_t>(MaxEntrySize)) {
   const int count = _source ? _source->GetCount() : 0;
   _names.reserve(static_cast<size_t>(count));
+  _documents.resize(static_cast<size_t>(count));
   _firstByName.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     _names.emplace_back(_source->GetName(i));
@@ -93,8 +94,8 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
     return E_FAIL;
   }
 
-  auto cached = _documents.find(index);
-  if (cached == _documents.end()) {
+  Kept& cached = _documents[static_cast<size_t>(index)];
+  if (!cached.asked) {
     unsigned char* bytes = nullptr;
     size_t size = 0;
     std::unique_ptr<QORLightXmlDocument> document;
@@ -135,13 +136,10 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
       } catch (const std::bad_alloc&) {
       }
     }
-    try {
-      cached = _documents.emplace(index, std::move(document)).first;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    cached.asked = true;
+    cached.document = std::move(document);
   }
-  if (!cached->second) {
+  if (!cached.document) {
     QORDiagnostics::Report([&] {
       auto failure = _documentFailures.find(index);
       if (failure != _documentFailures.end()) return failure->second;
@@ -150,20 +148,20 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
     });
     return E_FAIL;
   }
-  root = cached->second->GetRoot();
+  root = cached.document->GetRoot();
   return root ? S_OK : E_FAIL;
 }
 
 HRESULT QORZephImportManagerImpl::ReleaseEntryRootElement(const QORUnicodeString& name) {
   const int index = FindEntry(name);
   if (index < 0) return E_FAIL;
-  auto cached = _documents.find(index);
-  if (cached == _documents.end()) return S_FALSE;
-  if (cached->second) {
-    const size_t bytes = cached->second->GetByteCount();
+  Kept& cached = _documents[static_cast<size_t>(index)];
+  if (!cached.asked) return S_FALSE;
+  if (cached.document) {
+    const size_t bytes = cached.document->GetByteCount();
     _treeBytes -= bytes < _treeBytes ? bytes : _treeBytes;
   }
-  _documents.erase(cached);
+  cached = Kept();
   _documentFailures.erase(index);
   return S_OK;
 }

@@ -81,9 +81,13 @@ private:
   // Name -> index of the first entry of that name.
   std::unordered_map<QORUnicodeString, int> _firstByName;
   size_t _limit;
-  // Entry index -> its tree; a null tree remembers that the entry does not
-  // parse, so it is not read again.
-  std::map<int, std::unique_ptr<QORLightXmlDocument>> _documents;
+  // By entry index: its tree, once asked for; a null tree of an entry asked
+  // for remembers that the entry does not parse, so it is not read again.
+  struct Kept {
+    bool asked = false;
+    std::unique_ptr<QORLightXmlDocument> document;
+  };
+  std::vector<Kept> _documents;
   // Why an entry's tree is missing, told again on every later request.
   std::map<int, QORDiagnostic> _documentFailures;
   int _parseCount = 0;
