@@ -120,7 +120,8 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
   pugi::xml_document xml;
   const pugi::xml_parse_result parsed = xml.load_buffer(bytes ? bytes : reinterpret_cast<const unsigned char*>(""),
                                                         size, options, pugi::encoding_auto);
-  if (!parsed && (budgetScope.Exceeded() || parsed.status == pugi::status_out_of_memory)) return overBudget();
+  if (!parsed && budgetScope.Exceeded()) return overBudget();
+  if (!parsed && parsed.status == pugi::status_out_of_memory) return fail(E_OUTOFMEMORY, "out of memory");
   if (!parsed)
     return fail(E_FAIL, reason ? std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset)
                                : std::string());
