@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds both presets
 # and runs every test of each, then fuzzes each fuzz target for a few
-# seconds on its corpus (sanitizer build). Exits non-zero on the first
-# failure. QOR_JOBS sets how many compile and test jobs run at once
-# (default 8).
+# seconds on its corpus (sanitizer build) and builds the fuzz tree without
+# sanitizers as well. Exits non-zero on the first failure. QOR_JOBS sets
+# how many compile and test jobs run at once (default 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${QOR_JOBS:-8}
@@ -22,3 +22,7 @@ echo "== fuzz =="
 for target in fuzz_archive fuzz_xml_entry fuzz_material_import fuzz_image; do
   bash scripts/fuzz.sh "$target" "${QOR_FUZZ_SECONDS:-5}"
 done
+echo "== fuzz-plain =="
+# The fuzz tree builds without sanitizers too (the long campaigns use it).
+cmake --preset fuzz-plain >/dev/null
+cmake --build --preset fuzz-plain --parallel "$jobs"
