@@ -12,11 +12,21 @@ if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 bash scripts/setup.sh
+passed=0
+failed=0
 for preset in default asan; do
   echo "== $preset =="
   cmake --preset "$preset"
   cmake --build --preset "$preset" --parallel "$jobs"
-  ctest --preset "$preset" --parallel "$jobs"
+  log="build/$preset/ctest-summary.log"
+  ctest --preset "$preset" --parallel "$jobs" | tee "$log"
+  # "100% tests passed, 0 tests failed out of 805"
+  if line=$(grep -E 'tests failed out of [0-9]+' "$log" | tail -n 1); then
+    out_of=${line##* }
+    failures=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+    passed=$((passed + out_of - failures))
+    failed=$((failed + failures))
+  fi
 done
 echo "== fuzz =="
 for target in fuzz_archive fuzz_xml_entry fuzz_material_import fuzz_image; do
@@ -26,3 +36,5 @@ echo "== fuzz-plain =="
 # The fuzz tree builds without sanitizers too (the long campaigns use it).
 cmake --preset fuzz-plain >/dev/null
 cmake --build --preset fuzz-plain --parallel "$jobs"
+# One closing line for both presets' tests.
+echo "tests: $passed passed, $failed failed"
