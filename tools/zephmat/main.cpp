@@ -86,6 +86,14 @@ std::string OutOfMemoryElement(const ZephmatImportResult& result) {
   return {};
 }
 
+// libzip converts every entry's time with mktime, and without TZ the C
+// library looks at /etc/localtime again on every call; naming that same
+// file once makes it read the zone once, with the same times.
+void NameTheLocalZone() {
+  const char* zone = std::getenv("TZ");
+  if (!zone) setenv("TZ", ":/etc/localtime", 0);
+}
+
 int Run(int argc, char** argv, std::string& stage) {
   if (int code = RunZephmatCommand(argc, argv); code >= 0) return code;
 
@@ -109,6 +117,7 @@ int Run(int argc, char** argv, std::string& stage) {
                     !options.settingsDir.empty() || (settingsVariable && *settingsVariable));
   for (const std::string& warning : warnings) Warn(warning);
 
+  NameTheLocalZone();
   stage = "loading the plug-in";
   QORApplication application("zephmat");
   ZephmatPlugin plugin;
