@@ -9,6 +9,7 @@
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <vector>
 
 #include "QORApplication.h"
 #include "QORGraphicMaterial.h"
@@ -86,6 +87,14 @@ std::string OutOfMemoryElement(const ZephmatImportResult& result) {
   return {};
 }
 
+// What the run keeps to the process's end, never freed (see Run).
+template <typename T>
+T* KeepToExit(T* kept) {
+  static std::vector<const void*>* const keptToExit = new std::vector<const void*>;
+  keptToExit->push_back(kept);
+  return kept;
+}
+
 // libzip converts every entry's time with mktime, and without TZ the C
 // library looks at /etc/localtime again on every call; naming that same
 // file once makes it read the zone once, with the same times.
@@ -134,7 +143,11 @@ int Run(int argc, char** argv, std::string& stage) {
   if (!temp.Prepare(options.extractDir, error)) return Fail(error);
 
   stage = "importing " + options.archive;
-  ZephmatImportResult result;
+  // The result, the report and its JSON live to the process's end: freeing
+  // their hundreds of thousands of strings at the exit only costs time.
+  // They stay reachable through KeepToExit, so leak checkers do not count
+  // them.
+  ZephmatImportResult& result = *KeepToExit(new ZephmatImportResult);
   {
     QORZephImportScope scope(manager.get());
     ImportArchive(*manager, *plugin.Streaming(), result);
@@ -147,7 +160,8 @@ int Run(int argc, char** argv, std::string& stage) {
   }
   stage = "writing the report";
 
-  ZephmatReport report({options.archive, &result, plugin.CacheKeys(), plugin.CacheMaterials()});
+  ZephmatReport& report =
+      *KeepToExit(new ZephmatReport({options.archive, &result, plugin.CacheKeys(), plugin.CacheMaterials()}));
   report.SetExtracted(temp.WrittenFiles());
   report.SetWarnings(warnings);
 
@@ -163,10 +177,10 @@ int Run(int argc, char** argv, std::string& stage) {
   } else if (options.jsonFile.empty()) {
     report.PrintTable(std::cout);
   } else if (options.jsonFile == "-") {
-    std::cout << report.ToJson().dump(2) << "\n";
+    std::cout << KeepToExit(new nlohmann::json(report.ToJson()))->dump(2) << "\n";
   } else {
     std::ofstream out(options.jsonFile, std::ios::trunc);
-    out << report.ToJson().dump(2) << "\n";
+    out << KeepToExit(new nlohmann::json(report.ToJson()))->dump(2) << "\n";
     out.close();
     if (!out) return Fail("cannot write " + options.jsonFile + ": " + QORErrnoText(errno));
   }
