@@ -1,6 +1,7 @@
 // zephmat ARCHIVE: imports the rendering materials of a Zeph archive the way
 // the platform does and reports what every material holds; zephmat export,
 // preview and batch build on that report.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -202,6 +203,10 @@ int Run(int argc, char** argv, std::string& stage) {
 // Running out of memory is unusable input too (an archive asking for more
 // than the machine gives): exit 1 with what was being done, never an abort.
 int main(int argc, char** argv) {
+  // No fast bins: a run frees millions of small strings, and with fast bins
+  // every larger allocation first sweeps them all back together
+  // (malloc_consolidate), which cost more than the bins saved.
+  mallopt(M_MXFAST, 0);
   std::string stage = "starting";
   try {
     return Run(argc, argv, stage);
