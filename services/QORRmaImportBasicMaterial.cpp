@@ -45,19 +45,15 @@ HRESULT QORRmaImportServices::BuildBasicMaterial(double ambientCoef, double* amb
       IsMissingColor(diffuseColor) || IsMissingColor(specularColor)) {
     QORRmaWhy::Error("missing-value", [&] {
       namespace V = QORRmaVocabulary;
-      std::string missing;
-      auto add = [&](bool absent, const char* name) {
-        if (absent) missing += (missing.empty() ? "" : ", ") + std::string(name);
-      };
-      add(IsMissing(ambientCoef), V::AmbientCoef);
-      add(IsMissingColor(ambientColor), V::AmbientColor);
-      add(IsMissing(diffuseCoef), V::DiffuseCoef);
-      add(IsMissingColor(diffuseColor), V::DiffuseColor);
-      add(IsMissing(specularCoef), V::SpecularCoef);
-      add(IsMissingColor(specularColor), V::SpecularColor);
-      add(IsMissing(specularExponent), V::SpecularExponent);
-      add(IsMissing(transparency), V::Transparency);
-      add(IsMissing(reflectivity), V::Reflectivity);
+      const std::string missing = QORRmaWhy::Listed({{IsMissing(ambientCoef), V::AmbientCoef},
+                                                      {IsMissingColor(ambientColor), V::AmbientColor},
+                                                      {IsMissing(diffuseCoef), V::DiffuseCoef},
+                                                      {IsMissingColor(diffuseColor), V::DiffuseColor},
+                                                      {IsMissing(specularCoef), V::SpecularCoef},
+                                                      {IsMissingColor(specularColor), V::SpecularColor},
+                                                      {IsMissing(specularExponent), V::SpecularExponent},
+                                                      {IsMissing(transparency), V::Transparency},
+                                                      {IsMissing(reflectivity), V::Reflectivity}});
       return "the rendering feature gives no " + missing + " (needed by every material)";
     });
     return E_FAIL;

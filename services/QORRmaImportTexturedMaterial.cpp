@@ -55,13 +55,9 @@ HRESULT QORRmaImportServices::BuildTexturedMaterial(double ambientCoef, double* 
   if (wrappingModeU == kMissingInt || wrappingModeV == kMissingInt || textureImageURN.GetLengthInChar() == 0) {
     QORRmaWhy::Error("missing-value", [&] {
       namespace V = QORRmaVocabulary;
-      std::string missing;
-      auto add = [&](bool absent, const char* name) {
-        if (absent) missing += (missing.empty() ? "" : ", ") + std::string(name);
-      };
-      add(wrappingModeU == kMissingInt, V::WrappingModeU);
-      add(wrappingModeV == kMissingInt, V::WrappingModeV);
-      add(textureImageURN.GetLengthInChar() == 0, V::TextureImage);
+      const std::string missing = QORRmaWhy::Listed({{wrappingModeU == kMissingInt, V::WrappingModeU},
+                                                      {wrappingModeV == kMissingInt, V::WrappingModeV},
+                                                      {textureImageURN.GetLengthInChar() == 0, V::TextureImage}});
       return "the rendering feature gives no " + missing + " (needed by a textured material)";
     });
     return E_FAIL;

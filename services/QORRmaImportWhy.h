@@ -3,7 +3,9 @@
 // diagnostics; otherwise a failure point costs one flag test.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "QORDiagnostics.h"
 #include "QORUnicodeString.h"
@@ -19,6 +21,18 @@ void Error(const char* rule, Make&& make) {
 template <class Make>
 void Note(const char* rule, Make&& make) {
   if (QORDiagnostics::IsEnabled()) QORDiagnostics::Report(QORDiagnosticNote(rule, make()));
+}
+
+// The names whose flag is set, in the order given and joined by ", ": what
+// a message says is missing.
+inline std::string Listed(std::initializer_list<std::pair<bool, const char*>> names) {
+  std::string text;
+  for (const auto& [listed, name] : names) {
+    if (!listed) continue;
+    if (!text.empty()) text += ", ";
+    text += name;
+  }
+  return text;
 }
 
 // Text in single quotes, for names and ids inside a message.
