@@ -177,7 +177,6 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
   // How far the search came, to say where it stopped.
   bool referenceFound = false;
   bool domainNamed = false;
-  bool featureFound = false;
 
   // Reads one rendering feature into fresh values. Decoding failures are
   // silent: a value keeps what it had.
@@ -247,7 +246,6 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
   // Reads and builds one rendering feature and caches what the build
   // leaves behind.
   auto buildFeature = [&](const QORLightXmlElementItf& feature) {
-    featureFound = true;
     FeatureValues values = readFeature(feature);
     try {
       result = build(values);
@@ -289,13 +287,13 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
       continue;
     }
 
-    const bool featuresBefore = featureFound;
-    featureFound = false;
+    bool featureFound = false;
     QORChildPosition featurePosition = domain->GetFirstChildPosition();
     while (featurePosition != 0) {
       QORLightXmlElementItf* feature = domain->GetNextChild(featurePosition);
       if (!feature) continue;
       if (feature->GetAttributeValue(aliasAttribute) != V::RenderingFeatureAlias) continue;
+      featureFound = true;
       buildFeature(*feature);
     }
     if (!featureFound)
@@ -303,7 +301,6 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
         return "domain entry " + Quote(entry) + " has no element with " + V::AliasAttribute + "=\"" +
                V::RenderingFeatureAlias + "\"";
       });
-    featureFound = featureFound || featuresBefore;
   }
   if (!referenceFound) {
     QORRmaWhy::Error("no-material-reference", [&] {
