@@ -7,11 +7,10 @@
 // extracted: an output (path, image, list item) is set for nothing less, so
 // a caller never goes on with a file that is missing, truncated or left
 // over from an earlier import.
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
-
-#include <memory>
 
 #include "QORIZephImportManager.h"
 #include "QORLightXmlElementItf.h"
@@ -49,9 +48,9 @@ QORUnicodeString TempFolder() {
 
 // Calls handle on every "QORRepresentationImage" of "QORRepImage.zeph"
 // whose "id" equals id as a 32-bit value ("%u" against "%d"), in document
-// order. The entry is
-// asked for on every call: the import manager keeps its parsed tree, so
-// asking again is cheap and always answers for the archive being imported.
+// order. The entry is asked for on every call: the import manager keeps its
+// parsed tree, so asking again is cheap and always answers for the archive
+// being imported.
 // Tells the diagnostics when no element matched.
 template <class Handler>
 void ForEachRepresentationImage(QORIZephImportManager& manager, int id, Handler&& handle) {
