@@ -6,29 +6,16 @@
 
 #include <pugixml.hpp>
 
-#include <cerrno>
+#include "detail/QOREnvironmentMiB.h"
+
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 
 namespace QORXmlTreeBudget {
 
 namespace {
 
 thread_local Scope* g_current = nullptr;
-
-size_t FromEnvironment(const char* name, size_t defaultMiB) {
-  const char* text = std::getenv(name);
-  size_t mib = defaultMiB;
-  if (text && *text) {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno == 0 && end && *end == '\0' && text[0] != '-') mib = static_cast<size_t>(value);
-  }
-  if (mib > std::numeric_limits<size_t>::max() / (1024 * 1024)) return std::numeric_limits<size_t>::max();
-  return mib * 1024 * 1024;
-}
 
 // Each block starts with its size and whether a scope was charged for it,
 // so that freeing it gives back what was charged (to that same scope only).
@@ -73,8 +60,8 @@ const bool g_installed = [] {
 }();
 }  // namespace
 
-size_t EntryBytes() { return FromEnvironment("QOR_XML_ENTRY_BUDGET_MB", kDefaultEntryMiB); }
-size_t ArchiveBytes() { return FromEnvironment("QOR_XML_ARCHIVE_BUDGET_MB", kDefaultArchiveMiB); }
+size_t EntryBytes() { return QORBytesFromEnvironmentMiB("QOR_XML_ENTRY_BUDGET_MB", kDefaultEntryMiB); }
+size_t ArchiveBytes() { return QORBytesFromEnvironmentMiB("QOR_XML_ARCHIVE_BUDGET_MB", kDefaultArchiveMiB); }
 
 Scope::Scope(size_t limit) : _outer(g_current), _limit(limit) {
   (void)g_installed;

@@ -3,12 +3,10 @@
 #include "detail/QORPixelBuffer.h"
 
 #include "QORDiagnostics.h"
+#include "detail/QOREnvironmentMiB.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <limits>
 #include <string>
 #include <cstring>
 #include <new>
@@ -90,15 +88,7 @@ QORPixelBuffer::~QORPixelBuffer() {
 }
 
 size_t QORPixelBudgetBytes() {
-  size_t mib = kQORDefaultPixelBudgetMiB;
-  if (const char* text = std::getenv("QOR_PIXEL_BUDGET_MB"); text && *text && text[0] != '-') {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno == 0 && end && *end == '\0') mib = static_cast<size_t>(value);
-  }
-  if (mib > std::numeric_limits<size_t>::max() / (1024 * 1024)) return std::numeric_limits<size_t>::max();
-  return mib * 1024 * 1024;
+  return QORBytesFromEnvironmentMiB("QOR_PIXEL_BUDGET_MB", kQORDefaultPixelBudgetMiB);
 }
 
 size_t QORPixelBytesInUse() { return g_bytesInUse.load(); }
