@@ -23,6 +23,16 @@ constexpr long long kRecentNanoseconds = 3LL * 1000 * 1000 * 1000;
 // first and last bytes.
 constexpr size_t kEdgeBytes = 4096;
 
+void FromStat(const struct stat& status, QORFileStamp& stamp) {
+  stamp.device = status.st_dev;
+  stamp.inode = status.st_ino;
+  stamp.size = status.st_size;
+  stamp.seconds = status.st_mtim.tv_sec;
+  stamp.nanoseconds = status.st_mtim.tv_nsec;
+  stamp.changeSeconds = status.st_ctim.tv_sec;
+  stamp.changeNanoseconds = status.st_ctim.tv_nsec;
+}
+
 uint64_t EdgeDigest(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize) {
   return QORDigestBytes(head, headSize) * 31 + QORDigestBytes(tail, tailSize);
 }
@@ -37,7 +47,9 @@ bool FileEdgeDigest(const std::string& path, const QORFileStamp& now, uint64_t& 
   if (fd < 0) return false;
   QORFileStamp opened;
   struct stat status {};
-  bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && opened.Capture(fd) && opened == now;
+  bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (ok) FromStat(status, opened);
+  ok = ok && opened == now;
   unsigned char head[kEdgeBytes], tail[kEdgeBytes];
   const size_t size = static_cast<size_t>(now.size);
   const size_t headSize = std::min(size, kEdgeBytes);
@@ -84,16 +96,6 @@ std::unordered_map<int, Writing>& Open() {
 std::unordered_map<std::string, Written>& Record() {
   static auto* record = new std::unordered_map<std::string, Written>;
   return *record;
-}
-
-void FromStat(const struct stat& status, QORFileStamp& stamp) {
-  stamp.device = status.st_dev;
-  stamp.inode = status.st_ino;
-  stamp.size = status.st_size;
-  stamp.seconds = status.st_mtim.tv_sec;
-  stamp.nanoseconds = status.st_mtim.tv_nsec;
-  stamp.changeSeconds = status.st_ctim.tv_sec;
-  stamp.changeNanoseconds = status.st_ctim.tv_nsec;
 }
 
 }  // namespace
