@@ -50,14 +50,18 @@ void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
+// The folder part of a file's path, or empty when it has none.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 std::string ExecutableFolder() {
   char buffer[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
   if (length <= 0) return std::string();
-  std::string path(buffer, static_cast<size_t>(length));
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
+  return FolderOf(std::string(buffer, static_cast<size_t>(length)));
 }
 
 // The folder of the platform library itself: plug-ins are installed next
@@ -67,10 +71,7 @@ std::string PlatformFolder() {
   static const int anchor = 0;
   if (dladdr(static_cast<const void*>(&anchor), &info) == 0 || !info.dli_fname || !*info.dli_fname)
     return std::string();
-  std::string path = info.dli_fname;
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
+  return FolderOf(info.dli_fname);
 }
 
 // The path of a library file already in the process (a host that links
