@@ -40,14 +40,19 @@ bool LooksLikeXml(const std::string& name, const unsigned char* bytes, size_t si
   return i < size && bytes[i] == '<';
 }
 
+// An entry whose bytes cannot be read, with the source's words for why.
+QORDiagnostic UnreadableEntry(const QORUnicodeString& name, const QORZephEntrySource* source) {
+  return QORDiagnosticError("entry-unreadable", "entry " + Quoted(name) + " cannot be read", name.ToUTF8(),
+                            source ? source->GetReadError() : std::string());
+}
+
 }  // namespace
 
 void QORZephImportManagerImpl::ReportReadFailure(int index, const QORUnicodeString& name) {
   QORDiagnostics::Report([&] {
     if (index < 0)
       return QORDiagnosticError("entry-missing", "no entry " + Quoted(name) + " in the archive", name.ToUTF8());
-    return QORDiagnosticError("entry-unreadable", "entry " + Quoted(name) + " cannot be read", name.ToUTF8(),
-                              _source ? _source->GetReadError() : std::string());
+    return UnreadableEntry(name, _source.get());
   });
 }
 
@@ -131,8 +136,7 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
       ::operator delete(bytes);
     } else if (diagnose) {
       try {
-        _documentFailures[index] = QORDiagnosticError("entry-unreadable", "entry " + Quoted(name) + " cannot be read",
-                                                      name.ToUTF8(), _source ? _source->GetReadError() : "");
+        _documentFailures[index] = UnreadableEntry(name, _source.get());
       } catch (const std::bad_alloc&) {
       }
     }
