@@ -21,11 +21,6 @@ std::vector<Element*>& Children(Element& element, std::vector<Element*>& childre
   return children;
 }
 
-std::vector<Element*> Children(Element& element) {
-  std::vector<Element*> children;
-  return Children(element, children);
-}
-
 bool Is(Element& element, const char* tag) { return element.GetTagName() == tag; }
 
 bool IsMaterialBearing(const std::vector<Element*>& children) {
@@ -66,9 +61,10 @@ void ChildSteps(const std::vector<Element*>& children, std::vector<std::string>&
 // The connections the reader dropped, as its diagnostics name them by
 // their position among the element's connections; the step carries an
 // index only where the tag repeats, as in the element paths.
-void NoteDroppedConnections(const ZephmatElementResult& element, Element& source, ZephmatImportResult& result) {
+void NoteDroppedConnections(const ZephmatElementResult& element, const std::vector<Element*>& children,
+                            ZephmatImportResult& result) {
   int connections = 0;
-  for (Element* child : Children(source)) connections += Is(*child, "QORMatConnection") ? 1 : 0;
+  for (Element* child : children) connections += Is(*child, "QORMatConnection") ? 1 : 0;
   for (const QORDiagnostic& reason : element.reasons) {
     if (reason.rule != "connection-dropped") continue;
     const std::string step = connections > 1 ? "[" + reason.Detail("connection") + "]" : "";
@@ -102,7 +98,7 @@ bool ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStr
       QORDiagnostics::Take();  // what came before is not this element's
       element.result = streaming.UnStreamMaterial(*current.element, element.material);
       element.reasons = QORDiagnostics::Take();
-      NoteDroppedConnections(element, *current.element, result);
+      NoteDroppedConnections(element, children, result);
       result.elements.push_back(std::move(element));
     }
 
