@@ -111,7 +111,7 @@ std::vector<std::string> CheckSettingsFile(const std::string& folder, bool expli
       warnings.push_back("settings folder " + folder + " cannot be used: " + reason + "; the defaults apply");
     return warnings;
   }
-  const std::string file = folder + "/MaterialOptionsSettings.conf";
+  const std::string file = folder + "/" + QORRmaVocabulary::SettingsRepository + ".conf";
   if (stat(file.c_str(), &info) != 0) return warnings;  // no file: the defaults, nothing wrong
   std::ifstream in;
   if (S_ISREG(info.st_mode)) in.open(file);
@@ -136,10 +136,10 @@ std::vector<std::string> CheckSettingsFile(const std::string& folder, bool expli
     }
     const std::string key = QORTrimBlanks(text.substr(0, equals));
     const std::string value = QORTrimBlanks(text.substr(equals + 1));
-    if (key == "EnvImagePath") {
+    if (key == QORRmaVocabulary::EnvImagePathKey) {
       path = value;
       hasPath = true;
-    } else if (key == "EnvImageType") {
+    } else if (key == QORRmaVocabulary::EnvImageTypeKey) {
       type = value;
       hasType = true;
     }
