@@ -24,22 +24,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SystemText(int error) { return QORErrnoText(error); }
-
-
 // A writable folder: it exists, is a folder, and we may create files in it.
 bool WritableFolder(const std::string& folder, std::string& reason) {
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0) {
-    reason = SystemText(errno);
+    reason = QORErrnoText(errno);
     return false;
   }
   if (!S_ISDIR(info.st_mode)) {
-    reason = SystemText(ENOTDIR);
+    reason = QORErrnoText(ENOTDIR);
     return false;
   }
   if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    reason = SystemText(errno);
+    reason = QORErrnoText(errno);
     return false;
   }
   return true;
@@ -51,11 +48,11 @@ bool CheckOutputFile(const std::string& path, std::string& error) {
   std::string reason;
   struct stat info {};
   if (stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) reason = SystemText(EISDIR);
+    if (S_ISDIR(info.st_mode)) reason = QORErrnoText(EISDIR);
     else if (!S_ISREG(info.st_mode)) reason = "not a regular file";
-    else if (access(path.c_str(), W_OK) != 0) reason = SystemText(errno);
+    else if (access(path.c_str(), W_OK) != 0) reason = QORErrnoText(errno);
   } else if (errno != ENOENT) {
-    reason = SystemText(errno);
+    reason = QORErrnoText(errno);
   } else {
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty()) folder = ".";
@@ -69,10 +66,10 @@ bool CheckOutputFile(const std::string& path, std::string& error) {
 bool CheckArchivePath(const std::string& path, std::string& error) {
   struct stat info {};
   std::string reason;
-  if (stat(path.c_str(), &info) != 0) reason = SystemText(errno);
-  else if (S_ISDIR(info.st_mode)) reason = SystemText(EISDIR);
+  if (stat(path.c_str(), &info) != 0) reason = QORErrnoText(errno);
+  else if (S_ISDIR(info.st_mode)) reason = QORErrnoText(EISDIR);
   else if (!S_ISREG(info.st_mode)) reason = "not a regular file";
-  else if (access(path.c_str(), R_OK) != 0) reason = SystemText(errno);
+  else if (access(path.c_str(), R_OK) != 0) reason = QORErrnoText(errno);
   if (reason.empty()) return true;
   error = "cannot read " + path + ": " + reason;
   return false;
@@ -106,7 +103,7 @@ std::vector<std::string> CheckSettingsFile(const std::string& folder, bool expli
   struct stat info {};
   const bool found = stat(folder.c_str(), &info) == 0;
   if (!found || !S_ISDIR(info.st_mode)) {
-    const std::string reason = found ? SystemText(ENOTDIR) : SystemText(errno);
+    const std::string reason = found ? QORErrnoText(ENOTDIR) : QORErrnoText(errno);
     if (explicitFolder)
       warnings.push_back("settings folder " + folder + " cannot be used: " + reason + "; the defaults apply");
     return warnings;
@@ -116,9 +113,9 @@ std::vector<std::string> CheckSettingsFile(const std::string& folder, bool expli
   std::ifstream in;
   if (S_ISREG(info.st_mode)) in.open(file);
   if (!in.is_open()) {
-    warnings.push_back("settings file " + file + " cannot be read: " +
-                       (S_ISREG(info.st_mode) ? SystemText(errno ? errno : EACCES) : std::string("not a regular file")) +
-                       "; the defaults apply");
+    const std::string reason =
+        S_ISREG(info.st_mode) ? QORErrnoText(errno ? errno : EACCES) : std::string("not a regular file");
+    warnings.push_back("settings file " + file + " cannot be read: " + reason + "; the defaults apply");
     return warnings;
   }
 
@@ -176,7 +173,7 @@ std::vector<std::string> CheckSettingsFile(const std::string& folder, bool expli
     QORDiagnostics::SetEnabled(wasEnabled);
     if (!pixels) {
       struct stat imageInfo {};
-      if (cause.empty()) cause = stat(image.c_str(), &imageInfo) != 0 ? SystemText(errno) : "not a decodable image";
+      if (cause.empty()) cause = stat(image.c_str(), &imageInfo) != 0 ? QORErrnoText(errno) : "not a decodable image";
       warnings.push_back(file + ": EnvImagePath " + image + " cannot be read as an image (" + cause +
                          "); materials reflect no environment");
     }
