@@ -139,6 +139,9 @@ int Run(int argc, char** argv, std::string& stage) {
     return Fail("cannot read " + options.archive + ": " + error);
   if (manager->GetEntryCount() == 0)
     return Fail("cannot read " + options.archive + ": the zip archive holds no entries");
+  // The walk asks for every entry's tree in archive order: a second thread
+  // reads and parses them while the plug-in imports the ones before.
+  QORZephArchive::ReadAhead(manager.get());
 
   ZephmatTempFolder temp;
   if (!temp.Prepare(options.extractDir, error)) return Fail(error);
@@ -153,6 +156,7 @@ int Run(int argc, char** argv, std::string& stage) {
     QORZephImportScope scope(manager.get());
     ImportArchive(*manager, *plugin.Streaming(), result);
   }
+  QORZephArchive::ReadAhead(manager.get(), false);
   if (const std::string where = OutOfMemoryElement(result); !where.empty()) {
     application.ProcessIdle();  // the cache gives back what it holds
     manager.reset();
@@ -170,7 +174,9 @@ int Run(int argc, char** argv, std::string& stage) {
   const int aliveBefore = QORGraphicMaterial::GetAliveCount();
   application.ProcessIdle();
   report.SetFreedByFlush(aliveBefore - QORGraphicMaterial::GetAliveCount());
-  manager.reset();
+  // The archive's trees, like the report, go with the process: freeing
+  // them one by one only costs time.
+  KeepToExit(manager.release());
   QORZephImportUtilities::ClearOccurrences();
 
   if (options.command == "show") {
