@@ -1,6 +1,7 @@
 // Light XML elements: a tree of our own built from pugixml's document, so
 // that every name, value and text is a QORUnicodeString ready to hand out
-// and pugixml's document can go as soon as the tree is built.
+// and pugixml's document can go as soon as the tree is built. pugixml hands
+// out UTF-8 whatever the entry's encoding, which the strings keep as it is.
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "detail/QORLightXmlDocument.h"
 #include "detail/QORXmlTreeBudget.h"
@@ -31,8 +33,10 @@ QORLightXmlElementItf* QORLightXmlElement::GetNextChild(QORChildPosition& positi
 
 const QORUnicodeString& QORLightXmlElement::GetAttributeValue(const QORUnicodeString& name) const {
   static const QORUnicodeString empty;
+  // Names are held once per document, so the caller's name is often that
+  // very string; otherwise a comparison of lengths and bytes.
   for (const auto& attribute : _attributes)
-    if (*attribute.first == name) return attribute.second;
+    if (attribute.first == &name || *attribute.first == name) return attribute.second;
   return empty;
 }
 
@@ -40,14 +44,19 @@ namespace {
 
 QORUnicodeString FromPugi(const char* text) { return QORUnicodeString(text ? text : ""); }
 
-// What an element of the tree takes besides its strings' characters: the
-// element, its owner's slot and its parent's pointer to it.
-constexpr size_t kElementBytes = sizeof(QORLightXmlElement) + 2 * sizeof(void*) + 16;
-constexpr size_t kAttributeBytes = sizeof(std::pair<QORUnicodeString, QORUnicodeString>);
-constexpr size_t kCharBytes = 4;  // strings hold UTF-32
+// What a tree is charged against its budget is a fixed rule rather than the
+// build's own sizes, so that which entries fit a budget does not change with
+// how strings or elements are laid out. Each figure bounds what it stands
+// for: an element with its parent's pointer to it; an attribute's slot; and
+// four bytes a byte of text, more than a string takes for it (none within
+// its own buffer, the bytes, their end and the allocator's header beyond).
+constexpr size_t kElementBytes = 136;
+constexpr size_t kAttributeBytes = 64;
+constexpr size_t kCharBytes = 4;
+static_assert(sizeof(QORLightXmlElement) + sizeof(void*) <= kElementBytes);
+static_assert(sizeof(std::pair<const QORUnicodeString*, QORUnicodeString>) <= kAttributeBytes);
 
-// Charged before the strings are made: a character takes at least one byte
-// of UTF-8, so this bounds what the strings will take.
+// Charged before the strings are made.
 size_t StringBytes(const char* text) { return text ? std::strlen(text) * kCharBytes : 0; }
 
 std::string MiB(size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
@@ -60,9 +69,10 @@ const QORUnicodeString& QORLightXmlElement::NoName() {
 }
 
 const QORUnicodeString* QORLightXmlDocument::Name(const char* text) {
-  const char* utf8 = text ? text : "";
+  const std::string_view utf8 = text ? text : "";
   auto known = _names.find(utf8);
-  if (known == _names.end()) known = _names.emplace(utf8, std::make_unique<QORUnicodeString>(utf8)).first;
+  if (known == _names.end())
+    known = _names.emplace(std::string(utf8), std::make_unique<QORUnicodeString>(utf8.data())).first;
   return known->second.get();
 }
 
@@ -171,6 +181,10 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
       for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
            attribute = attribute.next_attribute())
         element._attributes.emplace_back(built->Name(attribute.name()), FromPugi(attribute.value()));
+      // The text is made from pugixml's own when it is in one piece, the
+      // usual case; pieces (text around comments, CDATA) are joined first.
+      const char* onlyText = nullptr;
+      size_t texts = 0;
       std::string text;
       for (pugi::xml_node child = current.node.first_child(); child; child = child.next_sibling()) {
         switch (child.type()) {
@@ -184,13 +198,21 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
           }
           case pugi::node_pcdata:
           case pugi::node_cdata:
-            text += child.value();
+            if (++texts == 1) {
+              onlyText = child.value();
+            } else {
+              if (texts == 2) text = onlyText;
+              text += child.value();
+            }
             break;
           default:
             break;
         }
       }
-      element._text = QORUnicodeString(text);
+      if (texts == 1)
+        element._text = QORUnicodeString(onlyText);
+      else if (texts > 1)
+        element._text = QORUnicodeString(std::move(text));
     }
   } catch (const std::bad_alloc&) {
     return fail(E_OUTOFMEMORY, "out of memory");

@@ -1,17 +1,21 @@
-// The platform's Unicode string: code points in memory, UTF-8 at the edges.
+// The platform's Unicode string: valid UTF-8 in memory, positions in code
+// points.
 #include "QORUnicodeString.h"
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -66,33 +70,72 @@ char32_t DecodeNext(const unsigned char* bytes, size_t size, size_t& i) {
   return valid ? value : kReplacement;
 }
 
-std::u32string Decode(const char* text, size_t size) {
-  std::u32string out;
-  if (!text || size == 0) return out;
-  out.reserve(size);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+// The length of the run of ASCII bytes at the start of bytes, eight a step
+// while it lasts.
+size_t AsciiPrefix(const unsigned char* bytes, size_t size) {
   size_t i = 0;
-  while (i < size) out.push_back(DecodeNext(bytes, size, i));
-  return out;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < size && bytes[i] < 0x80) ++i;
+  return i;
 }
 
-void EncodeOne(char32_t c, std::string& out) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+// Decodes the code point at bytes[i] of valid UTF-8 and moves i past it.
+char32_t DecodeValid(const unsigned char* bytes, size_t& i) {
+  const unsigned char lead = bytes[i];
+  if (lead < 0x80) {
+    ++i;
+    return lead;
   }
+  if (lead < 0xE0) {
+    const char32_t c = (static_cast<char32_t>(lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+    i += 2;
+    return c;
+  }
+  if (lead < 0xF0) {
+    const char32_t c = (static_cast<char32_t>(lead & 0x0F) << 12) |
+                       (static_cast<char32_t>(bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
+    i += 3;
+    return c;
+  }
+  const char32_t c = (static_cast<char32_t>(lead & 0x07) << 18) | (static_cast<char32_t>(bytes[i + 1] & 0x3F) << 12) |
+                     (static_cast<char32_t>(bytes[i + 2] & 0x3F) << 6) | (bytes[i + 3] & 0x3F);
+  i += 4;
+  return c;
+}
+
+// The bytes a code point takes in UTF-8, from its lead byte.
+size_t SequenceLength(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+const unsigned char* BytesOf(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+
+std::string_view ViewOf(const char* text, size_t size) { return text && size ? std::string_view(text, size) : std::string_view(); }
+
+// Whether text is valid UTF-8, and how many code points it holds when it is.
+bool CountValid(std::string_view text, size_t& count) {
+  const unsigned char* bytes = BytesOf(text);
+  const size_t size = text.size();
+  size_t i = AsciiPrefix(bytes, size);
+  count = i;
+  while (i < size) {
+    if (bytes[i] < 0x80) {
+      const size_t run = AsciiPrefix(bytes + i, size - i);
+      i += run;
+      count += run;
+      continue;
+    }
+    const size_t at = i;
+    // DecodeNext moves past a valid sequence whole; an invalid one ends
+    // sooner or decodes as the replacement (which a valid one spells in
+    // three bytes).
+    const char32_t c = DecodeNext(bytes, size, i);
+    if (c == kReplacement && !(i - at == 3 && text.substr(at, 3) == kReplacementUtf8)) return false;
+    ++count;
+  }
+  return true;
 }
 
 // Numbers in archives and settings always use a '.' decimal point, whatever
@@ -108,63 +151,123 @@ bool SameFormat(const char* format, const char* expected) {
 
 }  // namespace
 
-QORUnicodeString::QORUnicodeString(const char* utf8) : _chars(Decode(utf8, utf8 ? std::strlen(utf8) : 0)) {}
+QORUnicodeString::QORUnicodeString(const char* utf8) { AppendBytes(ViewOf(utf8, utf8 ? std::strlen(utf8) : 0)); }
 
-QORUnicodeString::QORUnicodeString(const char* utf8, int lengthInBytes)
-    : _chars(Decode(utf8, lengthInBytes > 0 ? static_cast<size_t>(lengthInBytes) : 0)) {}
+QORUnicodeString::QORUnicodeString(const char* utf8, int lengthInBytes) {
+  AppendBytes(ViewOf(utf8, lengthInBytes > 0 ? static_cast<size_t>(lengthInBytes) : 0));
+}
 
-QORUnicodeString::QORUnicodeString(const std::string& utf8) : _chars(Decode(utf8.data(), utf8.size())) {}
+QORUnicodeString::QORUnicodeString(const std::string& utf8) { AppendBytes(utf8); }
+
+QORUnicodeString::QORUnicodeString(std::string&& utf8) {
+  size_t count;
+  if (CountValid(utf8, count)) {
+    _utf8 = std::move(utf8);
+    _length = count;
+  } else {
+    AppendBytes(utf8);
+  }
+}
 
 QORUnicodeString::QORUnicodeString(const QORString& text) : QORUnicodeString(text.str()) {}
+
+void QORUnicodeString::AppendBytes(std::string_view text) {
+  size_t count;
+  if (CountValid(text, count)) {
+    _utf8.append(text);
+    _length += count;
+    return;
+  }
+  const unsigned char* bytes = BytesOf(text);
+  const size_t size = text.size();
+  _utf8.reserve(_utf8.size() + size);
+  size_t i = 0;
+  while (i < size) {
+    const size_t at = i;
+    if (DecodeNext(bytes, size, i) == kReplacement)
+      _utf8.append(kReplacementUtf8);
+    else
+      _utf8.append(text.substr(at, i - at));
+    ++_length;
+  }
+}
+
+size_t QORUnicodeString::ByteOffset(size_t pos, size_t from, size_t fromByte) const {
+  if (IsAscii()) return pos;
+  const unsigned char* bytes = BytesOf(_utf8);
+  size_t byte = fromByte;
+  for (size_t at = from; at < pos; ++at) byte += SequenceLength(bytes[byte]);
+  return byte;
+}
+
+size_t QORUnicodeString::CharPosition(size_t byte) const {
+  if (IsAscii()) return byte;
+  const unsigned char* bytes = BytesOf(_utf8);
+  size_t count = 0;
+  for (size_t i = 0; i < byte; ++i) count += !IsContinuation(bytes[i]);
+  return count;
+}
 
 QORUnicodeString QORUnicodeString::SubString(int start, int count) const {
   QORUnicodeString result;
   if (start < 0) start = 0;
-  const size_t size = _chars.size();
-  if (count <= 0 || static_cast<size_t>(start) >= size) return result;
-  result._chars = _chars.substr(static_cast<size_t>(start), static_cast<size_t>(count));
+  if (count <= 0 || static_cast<size_t>(start) >= _length) return result;
+  const size_t first = static_cast<size_t>(start);
+  const size_t taken = std::min(static_cast<size_t>(count), _length - first);
+  const size_t begin = ByteOffset(first);
+  const size_t end = ByteOffset(first + taken, first, begin);
+  result._utf8.assign(_utf8, begin, end - begin);
+  result._length = taken;
   return result;
 }
 
 QORUnicodeString& QORUnicodeString::Remove(int pos, int count) {
-  if (pos < 0 || count <= 0 || static_cast<size_t>(pos) >= _chars.size()) return *this;
-  _chars.erase(static_cast<size_t>(pos), static_cast<size_t>(count));
+  if (pos < 0 || count <= 0 || static_cast<size_t>(pos) >= _length) return *this;
+  const size_t first = static_cast<size_t>(pos);
+  const size_t removed = std::min(static_cast<size_t>(count), _length - first);
+  const size_t begin = ByteOffset(first);
+  const size_t end = ByteOffset(first + removed, first, begin);
+  _utf8.erase(begin, end - begin);
+  _length -= removed;
   return *this;
 }
 
+// Searched in bytes: a valid sub-string starts with a lead byte, which no
+// byte inside a sequence equals, so every byte match starts on a character
+// and the first (last) one in bytes is the first (last) one in characters.
 int QORUnicodeString::SearchSubString(const QORUnicodeString& sub, int start, SearchMode mode) const {
-  if (sub._chars.empty() || sub._chars.size() > _chars.size()) return -1;
+  if (sub._length == 0 || sub._length > _length) return -1;
   size_t found;
   if (mode == Backward) {
-    found = _chars.rfind(sub._chars);
+    found = _utf8.rfind(sub._utf8);
   } else {
     if (start < 0) start = 0;
-    if (static_cast<size_t>(start) >= _chars.size()) return -1;
-    found = _chars.find(sub._chars, static_cast<size_t>(start));
+    if (static_cast<size_t>(start) >= _length) return -1;
+    found = _utf8.find(sub._utf8, ByteOffset(static_cast<size_t>(start)));
   }
-  return found == std::u32string::npos ? -1 : static_cast<int>(found);
+  return found == std::string::npos ? -1 : static_cast<int>(CharPosition(found));
 }
 
 // The conversions follow glibc's scanf: the integer is read as strtol /
 // strtoul do (saturating at the 64-bit range) and its low 32 bits are kept.
 int QORUnicodeString::ConvertToNum(int* value, const char* format) const {
   if (!value || !SameFormat(format, "%d")) return 0;
-  const std::string text = ToUTF8();
+  const char* text = _utf8.c_str();
   char* end = nullptr;
   errno = 0;
-  const long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (end == text.c_str()) return 0;
+  const long long parsed = std::strtoll(text, &end, 10);
+  if (end == text) return 0;
   *value = static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(parsed)));
   return 1;
 }
 
 int QORUnicodeString::ConvertToNum(unsigned int* value, const char* format) const {
   if (!value || !SameFormat(format, "%u")) return 0;
-  const std::string text = ToUTF8();
+  const char* text = _utf8.c_str();
   char* end = nullptr;
   errno = 0;
-  const unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-  if (end == text.c_str()) return 0;
+  const unsigned long long parsed = std::strtoull(text, &end, 10);
+  if (end == text) return 0;
   *value = static_cast<unsigned int>(static_cast<uint32_t>(parsed));
   return 1;
 }
@@ -174,50 +277,55 @@ int QORUnicodeString::ConvertToNum(unsigned int* value, const char* format) cons
 // in the "C" numeric locale for this thread only.
 int QORUnicodeString::ConvertToNum(double* value, const char* format) const {
   if (!value || !SameFormat(format, "%le")) return 0;
-  const std::string text = ToUTF8();
+  const char* text = _utf8.c_str();
   double parsed = 0.0;
   int converted;
   const locale_t numeric = NumericLocale();
   if (numeric) {
     const locale_t previous = uselocale(numeric);
-    converted = std::sscanf(text.c_str(), "%le", &parsed);
+    converted = std::sscanf(text, "%le", &parsed);
     uselocale(previous);
   } else {
-    converted = std::sscanf(text.c_str(), "%le", &parsed);
+    converted = std::sscanf(text, "%le", &parsed);
   }
   if (converted != 1) return 0;
   *value = parsed;
   return 1;
 }
 
-// Compared as it is decoded, without building a string: names and tags are
-// compared with literals on every step of the import's walks.
+// Compared as it is read, without building a string: names and tags are
+// compared with literals on every step of the import's walks. Bytes first;
+// a literal is decoded (its invalid parts read as U+FFFD) only from where
+// its bytes stop matching.
 bool QORUnicodeString::operator==(const char* utf8) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8 ? utf8 : "");
-  const size_t count = _chars.size();
+  const unsigned char* own = BytesOf(_utf8);
+  const size_t count = _utf8.size();
   size_t at = 0;
-  // ASCII, the common case, one byte a character.
-  while (at < count && bytes[at] != 0 && bytes[at] < 0x80) {
-    if (_chars[at] != bytes[at]) return false;
-    ++at;
-  }
+  while (at < count && bytes[at] != 0 && bytes[at] == own[at]) ++at;
   if (bytes[at] == 0) return at == count;
-  const size_t size = at + std::strlen(reinterpret_cast<const char*>(bytes + at));
+  // The literal spells all of this string's characters and more.
+  if (at == count) return false;
+  // Back to the start of the character the bytes differ in: up to there
+  // both spell the same whole characters.
+  while (at > 0 && IsContinuation(own[at])) --at;
   size_t i = at;
+  size_t j = at;
+  const size_t size = at + std::strlen(reinterpret_cast<const char*>(bytes + at));
   while (i < size) {
-    if (at == count || _chars[at] != DecodeNext(bytes, size, i)) return false;
-    ++at;
+    if (j == count || DecodeValid(own, j) != DecodeNext(bytes, size, i)) return false;
   }
-  return at == count;
+  return j == count;
 }
 
 QORUnicodeString& QORUnicodeString::Append(const QORUnicodeString& other) {
-  _chars += other._chars;
+  _utf8 += other._utf8;
+  _length += other._length;
   return *this;
 }
 
 QORUnicodeString& QORUnicodeString::Append(const char* utf8) {
-  _chars += Decode(utf8, utf8 ? std::strlen(utf8) : 0);
+  AppendBytes(ViewOf(utf8, utf8 ? std::strlen(utf8) : 0));
   return *this;
 }
 
@@ -228,26 +336,33 @@ QORUnicodeString QORUnicodeString::operator+(const QORUnicodeString& other) cons
 }
 
 char32_t QORUnicodeString::GetChar(int pos) const {
-  if (pos < 0 || static_cast<size_t>(pos) >= _chars.size()) return 0;
-  return _chars[static_cast<size_t>(pos)];
+  if (pos < 0 || static_cast<size_t>(pos) >= _length) return 0;
+  if (IsAscii()) return static_cast<unsigned char>(_utf8[static_cast<size_t>(pos)]);
+  size_t byte = ByteOffset(static_cast<size_t>(pos));
+  return DecodeValid(BytesOf(_utf8), byte);
 }
 
-QORString QORUnicodeString::ConvertToChar() const { return QORString(ToUTF8()); }
+QORString QORUnicodeString::ConvertToChar() const { return QORString(_utf8); }
 
-std::string QORUnicodeString::ToUTF8() const {
-  std::string out;
-  out.reserve(_chars.size());
-  for (char32_t c : _chars) EncodeOne(c, out);
-  return out;
-}
-
-// FNV-1a over the code points.
 size_t QORUnicodeString::Hash() const {
+  constexpr uint64_t kPrime = 1099511628211ull;
+  // An ASCII character's three high bytes are zero: each of them only
+  // multiplies.
+  constexpr uint64_t kPrimeCubed = kPrime * kPrime * kPrime;
   uint64_t hash = 14695981039346656037ull;
-  for (char32_t c : _chars) {
+  const unsigned char* bytes = BytesOf(_utf8);
+  const size_t size = _utf8.size();
+  size_t i = 0;
+  while (i < size) {
+    if (bytes[i] < 0x80) {
+      hash = ((hash ^ bytes[i]) * kPrime) * kPrimeCubed;
+      ++i;
+      continue;
+    }
+    const char32_t c = DecodeValid(bytes, i);
     for (int shift = 0; shift < 32; shift += 8) {
       hash ^= (static_cast<uint32_t>(c) >> shift) & 0xFFu;
-      hash *= 1099511628211ull;
+      hash *= kPrime;
     }
   }
   return static_cast<size_t>(hash);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "QORPlatformExport.h"
 #include "QORString.h"
@@ -23,10 +24,12 @@ public:
   QORUnicodeString(const char* utf8);
   QORUnicodeString(const char* utf8, int lengthInBytes);
   QORUnicodeString(const std::string& utf8);
+  // Takes the text's buffer over when it is valid UTF-8.
+  QORUnicodeString(std::string&& utf8);
   explicit QORUnicodeString(const QORString& text);
 
-  int GetLengthInChar() const { return static_cast<int>(_chars.size()); }
-  bool IsEmpty() const { return _chars.empty(); }
+  int GetLengthInChar() const { return static_cast<int>(_length); }
+  bool IsEmpty() const { return _length == 0; }
 
   // Up to count characters from start. start < 0 counts as 0; count <= 0 or
   // start past the end gives an empty string.
@@ -47,7 +50,9 @@ public:
   int ConvertToNum(unsigned int* value, const char* format = "%u") const;
   int ConvertToNum(double* value, const char* format = "%le") const;
 
-  bool operator==(const QORUnicodeString& other) const { return _chars == other._chars; }
+  // Valid UTF-8 spells each code point sequence one way only, so equal
+  // bytes are equal characters.
+  bool operator==(const QORUnicodeString& other) const { return _utf8 == other._utf8; }
   bool operator==(const char* utf8) const;
   bool operator!=(const QORUnicodeString& other) const { return !(*this == other); }
   bool operator!=(const char* utf8) const { return !(*this == utf8); }
@@ -62,12 +67,30 @@ public:
 
   // UTF-8 conversions.
   QORString ConvertToChar() const;
-  std::string ToUTF8() const;
+  std::string ToUTF8() const { return _utf8; }
+  // The text as it is held, always valid UTF-8, without a copy; valid until
+  // the string next changes.
+  const std::string& GetUTF8() const { return _utf8; }
 
+  // FNV-1a over the code points, four bytes each from the lowest.
   size_t Hash() const;
 
 private:
-  std::u32string _chars;
+  bool IsAscii() const { return _length == _utf8.size(); }
+  // Byte offset of the character at pos (0 <= pos <= length), counted from
+  // the character at position from, which starts at byte offset fromByte.
+  size_t ByteOffset(size_t pos, size_t from = 0, size_t fromByte = 0) const;
+  // Character position of the character at byte offset byte.
+  size_t CharPosition(size_t byte) const;
+  // Appends text, each maximal invalid subpart becoming U+FFFD.
+  void AppendBytes(std::string_view text);
+
+  // Valid UTF-8 always: invalid input is replaced as it comes in. Most ids,
+  // names and numbers fit the string's own buffer and take no allocation.
+  std::string _utf8;
+  // In characters; equal to the byte count exactly when all is ASCII, which
+  // keeps positions one byte a character for such strings.
+  size_t _length = 0;
 };
 
 // Lets strings key the standard library's hashed containers.

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -77,7 +79,12 @@ private:
   size_t _blockSize = 0;  // elements in the last block
   size_t _blockUsed = 0;  // of which in use
   size_t _elementCount = 0;
-  std::unordered_map<std::string, std::unique_ptr<QORUnicodeString>> _names;
+  // Looked up by the parser's text without making a key string of it.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<QORUnicodeString>, NameHash, std::equal_to<>> _names;
   size_t _bytes = 0;
 };
 
