@@ -1,8 +1,7 @@
 #include "ZephmatReport.h"
 
-#include <cstdio>
 #include <iomanip>
-#include <map>
+#include <unordered_map>
 
 #include "QORGraphicMaterial.h"
 #include "QORListPtrQORBaseUnknown.h"
@@ -11,11 +10,26 @@
 
 using nlohmann::json;
 
+namespace {
+
+// "0x" and eight upper-case hex digits, as printf's "0x%08X" writes them.
+void AppendResultText(std::string& out, HRESULT result) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char text[10] = {'0', 'x'};
+  auto value = static_cast<unsigned>(result);
+  for (int at = 9; at >= 2; --at, value >>= 4) text[at] = kDigits[value & 15];
+  out.append(text, sizeof text);
+}
+
+}  // namespace
+
 std::string ResultText(HRESULT result) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
+  std::string text;
+  AppendResultText(text, result);
   return text;
 }
+
+std::string MaterialId(int ordinal) { return "m" + std::to_string(ordinal); }
 
 json ReasonJson(const QORDiagnostic& reason) {
   json item = {{"severity", reason.severity == QORDiagnostic::Error ? "error" : "note"},
@@ -26,106 +40,120 @@ json ReasonJson(const QORDiagnostic& reason) {
   return item;
 }
 
-ZephmatReport::ZephmatReport(const ZephmatReportInput& input)
-    : _archive(input.archive),
-      _elements(input.import->elements),
-      _dropped(input.import->dropped),
-      _damaged(input.import->damagedEntries),
-      _entries(input.import->entries),
-      _xmlEntries(input.import->xmlEntries) {
-  std::map<const QORGraphicMaterial*, std::string> ids;
-  std::map<const QORGraphicMaterial*, std::string> keys;
+ZephmatReport::ZephmatReport(const ZephmatReportInput& input) : _archive(input.archive), _import(input.import) {
+  // Ordinals in the order the materials are first met: the elements', then
+  // the cache's.
+  std::unordered_map<const QORGraphicMaterial*, int> ordinals;
   std::vector<const QORGraphicMaterial*> order;
-  auto idOf = [&](const QORGraphicMaterial* material) {
-    auto found = ids.find(material);
-    if (found != ids.end()) return found->second;
-    std::string id = "m" + std::to_string(ids.size() + 1);
-    ids[material] = id;
-    order.push_back(material);
-    return id;
+  auto ordinalOf = [&](const QORGraphicMaterial* material) {
+    auto [found, added] = ordinals.try_emplace(material, static_cast<int>(order.size()) + 1);
+    if (added) order.push_back(material);
+    return found->second;
   };
 
-  for (const auto& element : _elements) _elementMaterialIds.push_back(element.material ? idOf(element.material) : "");
+  _elementMaterials.reserve(_import->elements.size());
+  for (const auto& element : _import->elements)
+    _elementMaterials.push_back(element.material ? ordinalOf(element.material) : 0);
   _handedOut = static_cast<int>(order.size());
 
+  // The first cache entry of each material gives it its key.
+  std::vector<int> keyEntry;
   if (input.cacheKeys && input.cacheMaterials) {
     for (int i = 1; i <= input.cacheMaterials->Size(); ++i) {
       const auto* material = dynamic_cast<const QORGraphicMaterial*>((*input.cacheMaterials)[i]);
-      const std::string key = (*input.cacheKeys)[i].ToUTF8();
       if (!material) continue;
-      keys.emplace(material, key);
-      _cache.push_back({{"key", key}, {"material", idOf(material)}});
+      const int ordinal = ordinalOf(material);
+      if (!input.describeMaterials) continue;
+      _cache.push_back({(*input.cacheKeys)[i].ToUTF8(), ordinal});
+      if (keyEntry.size() < order.size()) keyEntry.resize(order.size(), -1);
+      if (keyEntry[ordinal - 1] < 0) keyEntry[ordinal - 1] = static_cast<int>(_cache.size()) - 1;
     }
   }
+  keyEntry.resize(order.size(), -1);
 
   // Nothing is freed or changed while the report is built (the idle flush
   // comes after it), so alpha values can be remembered by pixel storage.
   ZephmatAlphaValues alpha;
-  for (const QORGraphicMaterial* material : order) {
-    json description = DescribeMaterial(*material, &alpha);
-    auto key = keys.find(material);
-    description["key"] = key == keys.end() ? json(nullptr) : json(key->second);
-    _materials[ids[material]] = description;
+  _kinds.reserve(order.size());
+  if (input.describeMaterials) _descriptions.reserve(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    _kinds.push_back(MaterialKind(*order[i]));
+    if (!input.describeMaterials) continue;
+    json description = DescribeMaterial(*order[i], &alpha);
+    description["key"] = keyEntry[i] < 0 ? json(nullptr) : json(_cache[static_cast<size_t>(keyEntry[i])].key);
+    _descriptions.push_back(std::move(description));
   }
 }
 
 int ZephmatReport::FailedElements() const {
   int failures = 0;
-  for (const auto& element : _elements) failures += element.result < 0 ? 1 : 0;
+  for (const auto& element : _import->elements) failures += element.result < 0 ? 1 : 0;
   return failures;
 }
 
 json ZephmatReport::ToJson() const {
+  const std::vector<ZephmatElementResult>& elementResults = _import->elements;
   json elements = json::array();
-  for (size_t i = 0; i < _elements.size(); ++i) {
-    const auto& element = _elements[i];
+  for (size_t i = 0; i < elementResults.size(); ++i) {
+    const auto& element = elementResults[i];
     json reasons = json::array();
     for (const QORDiagnostic& reason : element.reasons) reasons.push_back(ReasonJson(reason));
-    elements.push_back({{"entry", element.entry},
-                        {"path", element.path},
-                        {"tag", element.tag},
-                        {"result", ResultText(element.result)},
-                        {"material", _elementMaterialIds[i].empty() ? json(nullptr) : json(_elementMaterialIds[i])},
-                        {"reasons", reasons}});
+    const int material = _elementMaterials[i];
+    json item = json::object();
+    item["entry"] = element.entry;
+    item["path"] = element.path;
+    item["tag"] = element.tag;
+    item["result"] = ResultText(element.result);
+    item["material"] = material == 0 ? json(nullptr) : json(MaterialId(material));
+    item["reasons"] = std::move(reasons);
+    elements.push_back(std::move(item));
   }
   json damaged = json::array();
-  for (const auto& problem : _damaged) {
+  for (const auto& problem : _import->damagedEntries) {
     json item = {{"entry", problem.entry}, {"rule", problem.rule}, {"message", problem.message}};
     if (!problem.cause.empty()) item["cause"] = problem.cause;
-    damaged.push_back(item);
+    damaged.push_back(std::move(item));
   }
   json dropped = json::array();
-  for (const auto& connection : _dropped)
+  for (const auto& connection : _import->dropped)
     dropped.push_back({{"entry", connection.entry},
                        {"path", connection.path},
                        {"reference_ids", connection.referenceIds},
                        {"occurrence_ids", connection.occurrenceIds}});
-  const json summary = {{"entries", _entries},
-                        {"xml_entries", _xmlEntries},
-                        {"damaged_entries", _damaged.size()},
-                        {"elements", _elements.size()},
+  json materials = json::object();
+  for (size_t i = 0; i < _descriptions.size(); ++i) materials[MaterialId(static_cast<int>(i) + 1)] = _descriptions[i];
+  json cache = json::array();
+  for (const CacheEntry& entry : _cache) cache.push_back({{"key", entry.key}, {"material", MaterialId(entry.material)}});
+  const json summary = {{"entries", _import->entries},
+                        {"xml_entries", _import->xmlEntries},
+                        {"damaged_entries", _import->damagedEntries.size()},
+                        {"elements", elementResults.size()},
                         {"failures", FailedElements()},
                         {"materials_handed_out", HandedOutMaterials()},
                         {"materials_cache_only", CacheOnlyMaterials()},
                         {"files_extracted", _extracted.size()}};
-  return {{"schema_version", kZephmatReportSchemaVersion},
-          {"tool", {{"name", "zephmat"}, {"version", ZEPHMAT_VERSION}}},
-          {"archive", _archive},
-          {"read_in_full", ArchiveReadInFull()},
-          {"damaged_entries", damaged},
-          {"elements", elements},
-          {"materials", _materials},
-          {"cache", _cache},
-          {"dropped", dropped},
-          {"extracted", _extracted},
-          {"freed_by_idle_flush", _freedByFlush},
-          {"warnings", _warnings},
-          {"summary", summary}};
+  // Assigned one by one: an initializer list would copy the large arrays.
+  json report = json::object();
+  report["schema_version"] = kZephmatReportSchemaVersion;
+  report["tool"] = {{"name", "zephmat"}, {"version", ZEPHMAT_VERSION}};
+  report["archive"] = _archive;
+  report["read_in_full"] = ArchiveReadInFull();
+  report["damaged_entries"] = std::move(damaged);
+  report["elements"] = std::move(elements);
+  report["materials"] = std::move(materials);
+  report["cache"] = std::move(cache);
+  report["dropped"] = std::move(dropped);
+  report["extracted"] = _extracted;
+  report["freed_by_idle_flush"] = _freedByFlush;
+  report["warnings"] = _warnings;
+  report["summary"] = summary;
+  return report;
 }
 
 void ZephmatReport::PrintTable(std::ostream& out) const {
+  const std::vector<ZephmatElementResult>& elements = _import->elements;
   size_t entryWidth = 5, pathWidth = 8;
-  for (const auto& element : _elements) {
+  for (const auto& element : elements) {
     entryWidth = std::max(entryWidth, element.entry.size());
     pathWidth = std::max(pathWidth, element.path.size());
   }
@@ -134,28 +162,27 @@ void ZephmatReport::PrintTable(std::ostream& out) const {
   // One line per element, padded as setw pads, gathered into blocks: a
   // large archive has a line per face, and stream formatting per field
   // would cost more than the import of the face.
-  std::map<std::string, std::string> labels;  // material id -> "kind (id)"
+  std::vector<std::string> labels(_kinds.size());  // "kind (id)" by ordinal, made when first used
   std::string block;
   auto pad = [&block](const std::string& text, size_t width) {
     block += text;
     if (text.size() < width) block.append(width - text.size(), ' ');
   };
-  for (size_t i = 0; i < _elements.size(); ++i) {
-    const auto& element = _elements[i];
-    const std::string& id = _elementMaterialIds[i];
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const auto& element = elements[i];
+    const int material = _elementMaterials[i];
     pad(element.entry, entryWidth);
     block += "  ";
     pad(element.path, pathWidth);
     block += "  ";
-    pad(ResultText(element.result), 10);
+    AppendResultText(block, element.result);  // always ten characters: no padding
     block += "  ";
-    if (id.empty()) {
+    if (material == 0) {
       block += "-";
     } else {
-      auto label = labels.find(id);
-      if (label == labels.end())
-        label = labels.emplace(id, _materials.at(id).at("kind").get<std::string>() + " (" + id + ")").first;
-      block += label->second;
+      std::string& label = labels[static_cast<size_t>(material) - 1];
+      if (label.empty()) label = _kinds[static_cast<size_t>(material) - 1] + " (" + MaterialId(material) + ")";
+      block += label;
     }
     block += "\n";
     if (element.result < 0 && !element.reasons.empty()) block += "  why: " + ReasonText(element.reasons) + "\n";
@@ -165,16 +192,16 @@ void ZephmatReport::PrintTable(std::ostream& out) const {
     }
   }
   out << block;
-  for (const auto& problem : _damaged)
+  for (const auto& problem : _import->damagedEntries)
     out << "damaged entry: " << problem.entry << ": " << problem.message
         << (problem.cause.empty() ? "" : " (" + problem.cause + ")") << "\n";
-  for (const auto& connection : _dropped)
+  for (const auto& connection : _import->dropped)
     out << "dropped: " << connection.entry << " " << connection.path << " (occurrence ids \""
         << connection.occurrenceIds << "\" have no multiplicity)\n";
-  out << "elements: " << _elements.size() << ", failures: " << FailedElements()
+  out << "elements: " << elements.size() << ", failures: " << FailedElements()
       << ", materials handed out: " << HandedOutMaterials() << ", held only by the cache: " << CacheOnlyMaterials()
       << ", files extracted: " << _extracted.size() << ", freed by the idle flush: " << _freedByFlush << "\n";
-  if (!_damaged.empty())
-    out << "the archive was not read in full: " << _damaged.size() << " damaged entr"
-        << (_damaged.size() == 1 ? "y" : "ies") << "\n";
+  const size_t damaged = _import->damagedEntries.size();
+  if (damaged > 0)
+    out << "the archive was not read in full: " << damaged << " damaged entr" << (damaged == 1 ? "y" : "ies") << "\n";
 }

@@ -17,14 +17,19 @@ constexpr int kZephmatReportSchemaVersion = 1;
 
 struct ZephmatReportInput {
   std::string archive;
+  // Read, not copied: it must outlive the report.
   const ZephmatImportResult* import = nullptr;
   const QORListValQORUnicodeString* cacheKeys = nullptr;
   const QORListPtrQORBaseUnknown* cacheMaterials = nullptr;
+  // false when only the table will be printed: each material is read for
+  // its kind alone, not described for the JSON report.
+  bool describeMaterials = true;
 };
 
 class ZephmatReport {
 public:
-  // Reads every material now (before the idle flush).
+  // Reads every material now (before the idle flush): its description, or
+  // only its kind when the input asks for no descriptions.
   explicit ZephmatReport(const ZephmatReportInput& input);
 
   void SetExtracted(std::vector<std::string> files) { _extracted = std::move(files); }
@@ -33,28 +38,31 @@ public:
   void SetWarnings(std::vector<std::string> warnings) { _warnings = std::move(warnings); }
 
   // Whether every entry could be read (and parsed, when meant as XML).
-  bool ArchiveReadInFull() const { return _damaged.empty(); }
+  bool ArchiveReadInFull() const { return _import->damagedEntries.empty(); }
   int FailedElements() const;
   // Materials some element was given, and those only the cache holds.
   int HandedOutMaterials() const { return _handedOut; }
-  int CacheOnlyMaterials() const { return static_cast<int>(_materials.size()) - _handedOut; }
+  int CacheOnlyMaterials() const { return static_cast<int>(_kinds.size()) - _handedOut; }
 
+  // Needs a report that describes its materials.
   nlohmann::json ToJson() const;
   void PrintTable(std::ostream& out) const;
 
 private:
+  struct CacheEntry {
+    std::string key;
+    int material;  // ordinal
+  };
+
   std::string _archive;
-  std::vector<ZephmatElementResult> _elements;
-  std::vector<ZephmatDroppedConnection> _dropped;
-  std::vector<ZephmatEntryProblem> _damaged;
-  int _entries = 0;
-  int _xmlEntries = 0;
+  const ZephmatImportResult* _import;
   int _handedOut = 0;
   std::vector<std::string> _warnings;
-  std::vector<std::string> _elementMaterialIds;  // "" for none
-  nlohmann::json _materials = nlohmann::json::object();
-  std::vector<std::string> _materialKinds;
-  nlohmann::json _cache = nlohmann::json::array();
+  // Materials by ordinal (1 for "m1"); an element's 0 is none.
+  std::vector<int> _elementMaterials;
+  std::vector<std::string> _kinds;
+  std::vector<nlohmann::json> _descriptions;  // empty without descriptions
+  std::vector<CacheEntry> _cache;
   std::vector<std::string> _extracted;
   int _freedByFlush = 0;
 };
@@ -63,3 +71,6 @@ std::string ResultText(HRESULT result);
 
 // One diagnostic as the report writes it.
 nlohmann::json ReasonJson(const QORDiagnostic& reason);
+
+// A material's id in the report: "m" and its ordinal.
+std::string MaterialId(int ordinal);

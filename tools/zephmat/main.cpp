@@ -165,8 +165,11 @@ int Run(int argc, char** argv, std::string& stage) {
   }
   stage = "writing the report";
 
-  ZephmatReport& report =
-      *KeepToExit(new ZephmatReport({options.archive, &result, plugin.CacheKeys(), plugin.CacheMaterials()}));
+  // The table needs each material's kind alone; show and the JSON report
+  // describe every material.
+  const bool describeMaterials = options.command == "show" || !options.jsonFile.empty();
+  ZephmatReport& report = *KeepToExit(
+      new ZephmatReport({options.archive, &result, plugin.CacheKeys(), plugin.CacheMaterials(), describeMaterials}));
   report.SetExtracted(temp.WrittenFiles());
   report.SetWarnings(warnings);
 
