@@ -76,10 +76,18 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
   // shares its data with (only files with one name are written, and they are
   // truncated only after that check).
   if (writing) flags |= O_NOFOLLOW | O_NONBLOCK;
-  int fd;
-  do {
-    fd = ::open(text.c_str(), flags, 0644);
-  } while (fd < 0 && errno == EINTR);
+  // A file that exists is opened without O_CREAT first: creating makes the
+  // kernel lock the folder and take the slow way to the name, where a plain
+  // open of an existing name takes none. Only a missing name is created.
+  auto openWith = [&](int with) {
+    int opened;
+    do {
+      opened = ::open(text.c_str(), with, 0644);
+    } while (opened < 0 && errno == EINTR);
+    return opened;
+  };
+  int fd = (flags & O_CREAT) ? openWith(flags & ~O_CREAT) : openWith(flags);
+  if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) fd = openWith(flags);
   if (fd < 0) {
     const int error = errno;
     QORDiagnostics::Report([&] {
@@ -116,8 +124,8 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
       ::close(fd);
       return E_FAIL;
     }
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it only kept the open itself from waiting on a FIFO,
+    // and reads and writes of a regular file never wait on it.
   }
   // What this process writes whole it can later tell unchanged by its
   // stamp alone (the list of loaded images asks).

@@ -37,23 +37,10 @@ uint64_t EdgeDigest(const unsigned char* head, size_t headSize, const unsigned c
   return QORDigestBytes(head, headSize) * 31 + QORDigestBytes(tail, tailSize);
 }
 
-// The edge digest of the file at path, when it is a regular file whose
-// stamp is now; false otherwise.
-bool FileEdgeDigest(const std::string& path, const QORFileStamp& now, uint64_t& digest) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  QORFileStamp opened;
-  struct stat status {};
-  bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (ok) FromStat(status, opened);
-  ok = ok && opened == now;
-  unsigned char head[kEdgeBytes], tail[kEdgeBytes];
-  const size_t size = static_cast<size_t>(now.size);
-  const size_t headSize = std::min(size, kEdgeBytes);
-  const size_t tailSize = std::min(size, kEdgeBytes);
+// Reads the first and last min(size, 4 KiB) bytes of the open file into
+// head and tail.
+bool ReadEdges(int fd, size_t size, unsigned char* head, unsigned char* tail) {
+  const size_t edge = std::min(size, kEdgeBytes);
   auto readAt = [&](unsigned char* into, size_t count, off_t offset) {
     size_t done = 0;
     while (done < count) {
@@ -64,9 +51,39 @@ bool FileEdgeDigest(const std::string& path, const QORFileStamp& now, uint64_t& 
     }
     return true;
   };
-  ok = ok && readAt(head, headSize, 0) && readAt(tail, tailSize, static_cast<off_t>(size - tailSize));
+  // A file of at most 8 KiB is read in one step: its edges are all of it.
+  if (size <= 2 * kEdgeBytes) {
+    if (!readAt(head, size, 0)) return false;
+    std::memcpy(tail, head + (size - edge), edge);
+    return true;
+  }
+  return readAt(head, edge, 0) && readAt(tail, edge, static_cast<off_t>(size - edge));
+}
+
+int OpenForReading(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The edge digest of the file at path, when it is a regular file whose
+// stamp is now; false otherwise.
+bool FileEdgeDigest(const std::string& path, const QORFileStamp& now, uint64_t& digest) {
+  const int fd = OpenForReading(path);
+  if (fd < 0) return false;
+  QORFileStamp opened;
+  struct stat status {};
+  bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (ok) FromStat(status, opened);
+  ok = ok && opened == now;
+  unsigned char head[2 * kEdgeBytes], tail[kEdgeBytes];
+  const size_t size = static_cast<size_t>(now.size);
+  ok = ok && ReadEdges(fd, size, head, tail);
   ::close(fd);
-  if (ok) digest = EdgeDigest(head, headSize, tail, tailSize);
+  const size_t edge = std::min(size, kEdgeBytes);
+  if (ok) digest = EdgeDigest(head, edge, tail, edge);
   return ok;
 }
 
@@ -76,6 +93,10 @@ struct Writing {
   bool whole = true;  // truncated at the open, and nothing but one full write since
   bool cutAtClose = false;  // opened for writing without emptying the file
   int writes = 0;
+  // Bytes written from the start through QORFWrite: where the file ends
+  // once it is closed, as the platform's descriptors are written only
+  // through it.
+  unsigned long long end = 0;
   uint64_t digest = 0;
   uint64_t edges = 0;
   QORFileStamp stamp;
@@ -113,6 +134,8 @@ bool QORFileStamp::Capture(int descriptor) {
   FromStat(status, *this);
   return true;
 }
+
+void QORFileStamp::From(const struct stat& status) { FromStat(status, *this); }
 
 bool QORFileStamp::IsRecent() const {
   struct timespec now {};
@@ -163,6 +186,7 @@ void QORWrittenFiles::Wrote(int descriptor, const void* bytes, size_t size, bool
   auto found = Open().find(descriptor);
   if (found == Open().end()) return;
   Writing& writing = found->second;
+  writing.end += size;
   // One digest over the whole file needs the whole file in one write.
   if (++writing.writes > 1 || !complete) writing.whole = false;
   if (!writing.whole) return;
@@ -176,13 +200,24 @@ bool QORWrittenFiles::Closing(int descriptor) {
   auto found = Open().find(descriptor);
   if (found == Open().end()) return true;
   Writing& writing = found->second;
-  if (writing.cutAtClose) {
-    const off_t end = ::lseek(descriptor, 0, SEEK_CUR);
-    struct stat status {};
-    if (end < 0 || ::fstat(descriptor, &status) != 0) return false;
-    if (status.st_size > end && ::ftruncate(descriptor, end) != 0) return false;
+  // One status serves both the cut and the stamp; only a cut, which
+  // changes the file's times, needs a second.
+  struct stat status {};
+  const bool needStatus = writing.cutAtClose || writing.whole;
+  if (needStatus && ::fstat(descriptor, &status) != 0) {
+    if (writing.cutAtClose) return false;
+    writing.stamped = false;
+    return true;
   }
-  writing.stamped = writing.whole && writing.stamp.Capture(descriptor);
+  if (writing.cutAtClose && static_cast<unsigned long long>(status.st_size) > writing.end) {
+    if (::ftruncate(descriptor, static_cast<off_t>(writing.end)) != 0) return false;
+    if (writing.whole && ::fstat(descriptor, &status) != 0) {
+      writing.stamped = false;
+      return true;
+    }
+  }
+  writing.stamped = writing.whole;
+  if (writing.stamped) FromStat(status, writing.stamp);
   return true;
 }
 
@@ -207,5 +242,45 @@ bool QORWrittenFiles::Find(const std::string& path, const QORFileStamp& now, uin
     return false;
   }
   digest = found->second.digest;
+  return true;
+}
+
+bool QORWrittenFiles::FindRead(const std::string& path, const QORFileStamp& now, const unsigned char* bytes,
+                               size_t size, uint64_t& digest) {
+  const auto found = Record().find(path);
+  if (found == Record().end() || !(found->second.stamp == now)) return false;
+  const size_t edge = std::min(size, kEdgeBytes);
+  if (static_cast<size_t>(now.size) != size || EdgeDigest(bytes, edge, bytes + (size - edge), edge) != found->second.edges) {
+    Record().erase(found);  // written over by someone else
+    return false;
+  }
+  digest = found->second.digest;
+  return true;
+}
+
+bool QORWrittenFiles::FindOpened(const std::string& path, QORFileStamp& now, bool& unchanged, uint64_t& digest) {
+  const auto found = Record().find(path);
+  if (found == Record().end()) return false;
+  const int fd = OpenForReading(path);
+  if (fd < 0) return false;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    ::close(fd);
+    return false;
+  }
+  FromStat(status, now);
+  unchanged = false;
+  if (S_ISREG(status.st_mode) && found->second.stamp == now) {
+    unsigned char head[2 * kEdgeBytes], tail[kEdgeBytes];
+    const size_t size = static_cast<size_t>(now.size);
+    const size_t edge = std::min(size, kEdgeBytes);
+    if (ReadEdges(fd, size, head, tail) && EdgeDigest(head, edge, tail, edge) == found->second.edges) {
+      digest = found->second.digest;
+      unchanged = true;
+    } else {
+      Record().erase(found);  // written over by someone else
+    }
+  }
+  ::close(fd);
   return true;
 }

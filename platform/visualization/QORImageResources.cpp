@@ -7,6 +7,7 @@
 // relocated installation; and last the installation folder the library was
 // configured for.
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <system_error>
 
 #include "QORPixelImage.h"
+#include "detail/QORImageResolution.h"
 
 #ifndef QOR_RESOURCE_BUILD_DIR
 #define QOR_RESOURCE_BUILD_DIR ""
@@ -35,9 +37,9 @@ bool IsDirectory(const std::filesystem::path& path) {
   return !path.empty() && std::filesystem::is_directory(path, error) && !error;
 }
 
-bool IsRegularFile(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error) && !error;
+// A regular file (links followed) at path, its status in status.
+bool IsRegularFile(const std::string& path, struct stat& status) {
+  return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // The folder holding the shared object this function was loaded from.
@@ -59,20 +61,36 @@ const std::filesystem::path& LibraryFolder() {
   return folder;
 }
 
+// The resource folder beside the library, as a path (empty when the
+// library's folder is unknown); whether it exists is asked at each use.
+const std::string& NextToLibrary() {
+  static const std::string folder =
+      LibraryFolder().empty() ? std::string()
+                              : (LibraryFolder() / QOR_RESOURCE_FROM_LIBDIR).lexically_normal().string();
+  return folder;
+}
+
+const char* ResourceOverride() {
+  const char* fromEnvironment = std::getenv("QOR_RESOURCE_DIR");
+  return fromEnvironment && *fromEnvironment ? fromEnvironment : nullptr;
+}
+
+std::string Candidate(const std::string& folder, const std::string& name, const char* extension) {
+  return (std::filesystem::path(folder) / (name + extension)).string();
+}
+
+constexpr const char* kExtensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".tga"};
+
 }  // namespace
 
 QORString QORPixelImage::GetResourceDirectory() {
-  if (const char* fromEnvironment = std::getenv("QOR_RESOURCE_DIR"); fromEnvironment && *fromEnvironment)
-    return QORString(fromEnvironment);
+  if (const char* fromEnvironment = ResourceOverride()) return QORString(fromEnvironment);
 
   // The resources of the library's own tree come first: an installed copy
   // must not take the build tree's files, however it was built. In the
   // build tree the two are one folder.
-  const std::filesystem::path& libraryFolder = LibraryFolder();
-  if (!libraryFolder.empty()) {
-    std::filesystem::path nextToLibrary = (libraryFolder / QOR_RESOURCE_FROM_LIBDIR).lexically_normal();
-    if (IsDirectory(nextToLibrary)) return QORString(nextToLibrary.string());
-  }
+  const std::string& nextToLibrary = NextToLibrary();
+  if (IsDirectory(nextToLibrary)) return QORString(nextToLibrary);
 
   const std::filesystem::path buildTree(QOR_RESOURCE_BUILD_DIR);
   if (IsDirectory(buildTree)) return QORString(buildTree.string());
@@ -83,19 +101,42 @@ QORString QORPixelImage::GetResourceDirectory() {
   return QORString();
 }
 
-QORString QORPixelImage::ResolveImageName(const QORString& name) {
+QORString QORResolveImageFile(const QORString& name, QORFileStamp& stamp, bool& stamped) {
+  stamped = false;
   const std::string& text = name.str();
   // A name with a NUL in it would reach the file its first part names.
   if (text.empty() || text.find('\0') != std::string::npos) return QORString();
   const bool bare = text.find('/') == std::string::npos && text.find('.') == std::string::npos;
   if (!bare) return name;
 
-  const QORString folder = GetResourceDirectory();
+  struct stat status {};
+  // The common case in one look: a regular file under the folder beside the
+  // library shows that folder to exist, so it is the resource folder, and
+  // the file is the first candidate there. Otherwise the folder is found
+  // as GetResourceDirectory finds it.
+  if (!ResourceOverride() && !NextToLibrary().empty()) {
+    std::string first = Candidate(NextToLibrary(), text, kExtensions[0]);
+    if (IsRegularFile(first, status)) {
+      stamp.From(status);
+      stamped = true;
+      return QORString(std::move(first));
+    }
+  }
+  const QORString folder = QORPixelImage::GetResourceDirectory();
   if (folder.IsEmpty()) return QORString();
-  static const char* const extensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".tga"};
-  for (const char* extension : extensions) {
-    std::filesystem::path candidate = std::filesystem::path(folder.str()) / (text + extension);
-    if (IsRegularFile(candidate)) return QORString(candidate.string());
+  for (const char* extension : kExtensions) {
+    std::string candidate = Candidate(folder.str(), text, extension);
+    if (IsRegularFile(candidate, status)) {
+      stamp.From(status);
+      stamped = true;
+      return QORString(std::move(candidate));
+    }
   }
   return QORString();
+}
+
+QORString QORPixelImage::ResolveImageName(const QORString& name) {
+  QORFileStamp stamp;
+  bool stamped = false;
+  return QORResolveImageFile(name, stamp, stamped);
 }

@@ -14,6 +14,7 @@
 #include "QORDiagnostics.h"
 #include "QORPixelImage.h"
 #include "detail/QORPixelBuffer.h"
+#include "detail/QORImageResolution.h"
 #include "detail/QORPixelImageDecoders.h"
 #include "detail/QORRegularFile.h"
 #include "detail/QORTextureImageList.h"
@@ -115,19 +116,22 @@ QORPixelImage* ImageOf(const DecodedFile& file, QORReadOnlyState readOnly) {
   return image;
 }
 
-// The image of the file at path (already resolved), decoded only when it
+// The image of the file that name resolves to, decoded only when it
 // changed since the last time; null when it cannot be read or decoded, or,
 // when only is not Unknown, holds another kind of image.
-QORPixelImage* ReadDecodedFile(const QORString& path, QORReadOnlyState readOnly, QORImageKind only) {
+QORPixelImage* ReadDecodedFile(const QORString& name, QORReadOnlyState readOnly, QORImageKind only) {
+  // The stamp is taken before the bytes are read: a rewrite in between
+  // makes the entry look changed next time, never the other way round. A
+  // bare name was looked at to be resolved, and that look is the stamp.
+  QORFileStamp stamp;
+  bool stamped = false;
+  const QORString path = QORResolveImageFile(name, stamp, stamped);
   if (path.IsEmpty()) return nullptr;
   std::list<DecodedFile>& files = DecodedFiles();
   auto known = files.begin();
   while (known != files.end() && known->path != path.str()) ++known;
 
-  // The stamp is taken before the bytes are read: a rewrite in between
-  // makes the entry look changed next time, never the other way round.
-  QORFileStamp stamp;
-  if (!stamp.Capture(path.str())) {
+  if (!stamped && !stamp.Capture(path.str())) {
     if (known != files.end()) files.erase(known);
     return nullptr;
   }
@@ -187,7 +191,7 @@ QORPixelImage* ReadDecodedFile(const QORString& path, QORReadOnlyState readOnly,
 // A reader of one format: the name resolved, the file read, its content
 // checked to be of that kind.
 QORPixelImage* ReadOneKind(const char* name, QORReadOnlyState readOnly, QORImageKind kind) {
-  return ReadDecodedFile(QORPixelImage::ResolveImageName(QORString(name)), readOnly, kind);
+  return ReadDecodedFile(QORString(name), readOnly, kind);
 }
 
 }  // namespace
@@ -207,7 +211,7 @@ QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size,
 }
 
 QORPixelImage* QORPixelImage::CreateFromFile(const QORString& name, QORReadOnlyState readOnly, int /*flags*/) {
-  return ReadDecodedFile(ResolveImageName(name), readOnly, QORImageKind::Unknown);
+  return ReadDecodedFile(name, readOnly, QORImageKind::Unknown);
 }
 
 QORPixelImage* ReadJPEGPixelImage(const char* name, QORReadOnlyState readOnly) {

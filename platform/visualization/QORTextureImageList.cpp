@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QORTexturePixelImage.h"
+#include "detail/QORImageResolution.h"
 #include "detail/QORPixelImageDecoders.h"
 #include "detail/QORRegularFile.h"
 
@@ -49,11 +50,23 @@ QORTexturePixelImage* QORTextureImageList::FindCurrent(const std::string& path) 
   List& list = TheList();
   auto position = list.find(path);
   if (position == list.end()) return nullptr;
-  // A bare name may now resolve elsewhere (another resource folder).
-  const QORString file = QORPixelImage::ResolveImageName(QORString(path));
+  // A bare name may now resolve elsewhere (another resource folder); its
+  // resolution looked at the file, and that look is its stamp.
   Entry& entry = position->second;
   QORFileStamp now;
-  if (file.str() != entry.file || !now.Capture(file.str())) {
+  bool stamped = false;
+  const QORString file = QORResolveImageFile(QORString(path), now, stamped);
+  if (file.str() != entry.file) {
+    Unlist(position);
+    return nullptr;
+  }
+  // A file this process wrote whole is opened once, for its stamp and, when
+  // that is still the one of the write, to read back its first and last
+  // 4 KiB; any other file is looked at for its stamp alone.
+  bool written = false, unchanged = false;
+  uint64_t digest = 0;
+  if (!stamped) written = QORWrittenFiles::FindOpened(file.str(), now, unchanged, digest);
+  if (!stamped && !written && !now.Capture(file.str())) {
     Unlist(position);
     return nullptr;
   }
@@ -64,8 +77,7 @@ QORTexturePixelImage* QORTextureImageList::FindCurrent(const std::string& path) 
   // closed) has the digest of what was written; any other is read again.
   // The stamp is taken before the digest, so a rewrite in between is caught
   // by the next lookup.
-  uint64_t digest = 0;
-  const bool known = QORWrittenFiles::Find(file.str(), now, digest);
+  const bool known = written ? unchanged : QORWrittenFiles::Find(file.str(), now, digest);
   if (now.size != entry.stamp.size || (!known && !QORDigestFile(file.str(), digest)) || digest != entry.digest) {
     Unlist(position);
     return nullptr;

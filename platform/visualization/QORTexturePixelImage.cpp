@@ -49,14 +49,15 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
     return listed;
   }
   const QORString file = ResolveImageName(path);
-  // The file's identity is taken before its content is read: a rewrite in
-  // between then makes the entry look changed (loaded again), never the
-  // other way round.
+  // The file's identity is taken from the descriptor its content is read
+  // through, before the content: a rewrite in between then makes the entry
+  // look changed (loaded again), never the other way round.
   QORFileStamp stamp;
+  struct stat status {};
   std::vector<unsigned char> bytes;
   errno = 0;
-  if (file.IsEmpty() || !stamp.Capture(file.str()) ||
-      !QORReadRegularFile(file.str(), static_cast<unsigned long long>(kQORMaxImageFileBytes), bytes)) {
+  if (file.IsEmpty() ||
+      !QORReadRegularFile(file.str(), static_cast<unsigned long long>(kQORMaxImageFileBytes), bytes, &status)) {
     const int error = errno;
     QORDiagnostics::Report([&] {
       const std::string name = file.IsEmpty() ? std::string(path.str()) : std::string(file.str());
@@ -65,10 +66,13 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
     });
     return nullptr;
   }
+  stamp.From(status);
   // The digest and the pixels come from the same read; a file this process
-  // wrote whole, untouched since, has the digest of what was written.
+  // wrote whole, untouched since (judged on the bytes just read), has the
+  // digest of what was written.
   uint64_t digest = 0;
-  if (!QORWrittenFiles::Find(file.str(), stamp, digest)) digest = QORDigestBytes(bytes.data(), bytes.size());
+  if (!QORWrittenFiles::FindRead(file.str(), stamp, bytes.data(), bytes.size(), digest))
+    digest = QORDigestBytes(bytes.data(), bytes.size());
   QORPixelImage* pixels = QORDecodePixelImageBytes(bytes.data(), bytes.size(), file.c_str(), readOnly);
   if (!pixels) return nullptr;
   QORTexturePixelImage* image = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "QORSystemServices.h"
+#include "QORPixelImage.h"
 #include "QORTestImageFiles.h"
 #include "QORTestSupport.h"
 #include "QORTexturePixelImage.h"
@@ -83,6 +84,38 @@ TEST_P(LoadedImageRule, AnswersAsComparingTheBytesWould) {
   loaded->SubReference();
 }
 
+// Loaded only after the rewrite, the image is that of the bytes the file
+// holds then, and the list tells those bytes (not the ones this process
+// wrote before) from others: written again with them, the file still
+// answers the image; written with the first bytes, it does not, unless
+// they are the same.
+TEST_P(LoadedImageRule, LoadedAfterTheRewriteAnswersForTheBytesThenInTheFile) {
+  const Bytes first = GetParam().first();
+  PlatformWrite(_path, first);
+  const Bytes now = GetParam().rewrite(_path);
+  QORTexturePixelImage* loaded = QORTexturePixelImage::GetImage(_path.c_str(), QORReadOnly);
+  if (now.empty()) {
+    EXPECT_EQ(loaded, nullptr);
+    return;
+  }
+  ASSERT_NE(loaded, nullptr);
+  QORPixelImage* plain = QORDecodePixelImage(now.data(), static_cast<long long>(now.size()));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(qortest::PixelsOf(*loaded), qortest::PixelsOf(*plain));
+  plain->Release();
+
+  PlatformWrite(_path, now);
+  EXPECT_EQ(QORTexturePixelImage::GetImageFromList(_path.c_str()), loaded);
+  PlatformWrite(_path, first);
+  QORTexturePixelImage* answer = QORTexturePixelImage::GetImageFromList(_path.c_str());
+  if (now == first) {
+    EXPECT_EQ(answer, loaded);
+  } else {
+    EXPECT_EQ(answer, nullptr);
+  }
+  loaded->SubReference();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rewrites, LoadedImageRule,
     ::testing::Values(
@@ -122,6 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const std::string& path) {
                   qortest::WriteFile(path, Png(1));
                   return Png(1);
+                }},
+        Rewrite{"ShorterBytesThroughThePlatform", [] { return LargePng(1); },
+                [](const std::string& path) {
+                  PlatformWrite(path, Png(5));
+                  return Png(5);
                 }},
         Rewrite{"LargeFileSameBytesThroughThePlatform", [] { return LargePng(1); },
                 [](const std::string& path) {

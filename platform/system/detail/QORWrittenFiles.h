@@ -24,6 +24,8 @@ struct QORFileStamp {
   // False when the file cannot be examined.
   bool Capture(const std::string& path);
   bool Capture(int descriptor);
+  // The identity in a status the caller already took.
+  void From(const struct stat& status);
   // True while the file's times are too close to now for the stamp to
   // prove anything: file systems keep coarse clocks, so a rewrite within
   // the same tick leaves every field as it was.
@@ -60,4 +62,15 @@ public:
   // within the clock's grain, keeping its size and its first and last
   // 4 KiB, is not told apart.
   static bool Find(const std::string& path, const QORFileStamp& now, uint64_t& digest);
+  // Find for a file whose bytes the caller has read whole (with now taken
+  // from the descriptor they were read through): the first and last 4 KiB
+  // are those bytes' own, so nothing is read back.
+  static bool FindRead(const std::string& path, const QORFileStamp& now, const unsigned char* bytes, size_t size,
+                       uint64_t& digest);
+  // Find that takes the stamp itself, from the file it opens to read back
+  // the first and last 4 KiB: false, with now untouched, when path has no
+  // record or cannot be opened (the caller then looks at it as for any
+  // file). Otherwise now is the file's stamp, and unchanged tells whether
+  // the file still holds the write recorded (digest is then its digest).
+  static bool FindOpened(const std::string& path, QORFileStamp& now, bool& unchanged, uint64_t& digest);
 };
