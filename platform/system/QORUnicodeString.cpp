@@ -145,6 +145,31 @@ locale_t NumericLocale() {
   return locale;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether text is one plain decimal number and nothing more: blanks, a
+// sign, digits with at most one '.', and an exponent with digits. scanf
+// takes such a text whole and converts it as strtod does; only texts with
+// more in them (a hexadecimal prefix, "inf", an exponent without digits,
+// anything after the number) need scanf's own reading.
+bool IsPlainDecimal(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  if (*p == '+' || *p == '-') ++p;
+  size_t digits = 0;
+  for (; IsDigit(*p); ++p) ++digits;
+  if (*p == '.')
+    for (++p; IsDigit(*p); ++p) ++digits;
+  if (digits == 0) return false;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '+' || *p == '-') ++p;
+    if (!IsDigit(*p)) return false;
+    while (IsDigit(*p)) ++p;
+  }
+  return *p == '\0';
+}
+
 bool SameFormat(const char* format, const char* expected) {
   return format && std::strcmp(format, expected) == 0;
 }
@@ -274,13 +299,19 @@ int QORUnicodeString::ConvertToNum(unsigned int* value, const char* format) cons
 
 // The C library's own scanf reads the double, because strtod accepts more
 // than scanf does (a lone "0x" is 0 to strtod, no number to scanf). It runs
-// in the "C" numeric locale for this thread only.
+// in the "C" numeric locale for this thread only. A plain decimal number,
+// what archives hold, goes to strtod in that locale straight away: the
+// same conversion without scanf's set-up on every call.
 int QORUnicodeString::ConvertToNum(double* value, const char* format) const {
   if (!value || !SameFormat(format, "%le")) return 0;
   const char* text = _utf8.c_str();
   double parsed = 0.0;
   int converted;
   const locale_t numeric = NumericLocale();
+  if (numeric && IsPlainDecimal(text)) {
+    *value = strtod_l(text, nullptr, numeric);
+    return 1;
+  }
   if (numeric) {
     const locale_t previous = uselocale(numeric);
     converted = std::sscanf(text, "%le", &parsed);

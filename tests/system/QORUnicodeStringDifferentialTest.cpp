@@ -363,4 +363,52 @@ TEST(UnicodeStringAgainstCodePoints, EditsInTurnAgree) {
   }
 }
 
+// Double conversion against the C library's scanf itself, bit for bit:
+// plain decimal numbers (which take a quicker path) and texts that only
+// look like them.
+std::string RandomNumberText(std::mt19937& random) {
+  static const char* const pieces[] = {"0", "1", "7", "9", "12", "000", ".", "e", "E", "+", "-", " ", "\t",
+                                       "x", "0x", "inf", "nan", "p", "5e3", "e-", ",", "\xC3\xA9"};
+  std::uniform_int_distribution<size_t> piece(0, sizeof pieces / sizeof pieces[0] - 1);
+  std::uniform_int_distribution<int> length(0, 10);
+  std::string out;
+  for (int i = length(random); i > 0; --i) out += pieces[piece(random)];
+  return out;
+}
+
+void ExpectDoubleAsScanf(const std::string& text) {
+  double value = 0.25, reference = 0.25;
+  const int converted = QORUnicodeString(text).ConvertToNum(&value, "%le");
+  const int expected = std::sscanf(text.c_str(), "%le", &reference) == 1 ? 1 : 0;
+  EXPECT_EQ(converted, expected) << "\"" << Printable(text) << "\"";
+  if (value != value) {
+    EXPECT_NE(reference, reference) << "\"" << Printable(text) << "\"";
+  } else {
+    EXPECT_EQ(std::memcmp(&value, &reference, sizeof value), 0)
+        << "\"" << Printable(text) << "\": " << value << " against " << reference;
+  }
+}
+
+TEST(UnicodeStringAgainstCodePoints, DoublesAgreeWithScanfBitForBit) {
+  const std::string edges[] = {"1", "-0", "+.5", "5.", "-.", ".", "1e", "1e+", "1e-3", "1E+308", "1e309", "-1e309",
+                               "4.9e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
+                               "1.7976931348623157e308", "0.1", "0.30000000000000004", "  \t\n\v\f\r2.5",
+                               "00012.5000e-0003", "9007199254740993", "1.5 ", "1.5x", "0x10", "inf", "1,5",
+                               std::string(400, '9') + ".5", "0." + std::string(400, '0') + "1e400",
+                               std::string("1\0" "5", 3)};
+  for (const std::string& text : edges) ExpectDoubleAsScanf(text);
+  std::mt19937 random(1224);
+  for (int i = 0; i < 4000; ++i) ExpectDoubleAsScanf(RandomNumberText(random));
+  // Plain numbers of every shape: digits either side of the point, exponents.
+  std::uniform_int_distribution<int> digit(0, 9);
+  for (int i = 0; i < 4000; ++i) {
+    std::string text = random() % 2 ? "-" : "";
+    for (int n = static_cast<int>(random() % 20); n > 0; --n) text.push_back(static_cast<char>('0' + digit(random)));
+    if (random() % 2) text.push_back('.');
+    for (int n = static_cast<int>(random() % 20); n > 0; --n) text.push_back(static_cast<char>('0' + digit(random)));
+    if (random() % 2) text += "e" + std::to_string(static_cast<int>(random() % 700) - 350);
+    ExpectDoubleAsScanf(text);
+  }
+}
+
 }  // namespace
