@@ -19,15 +19,15 @@ QORLightXmlElementItf::~QORLightXmlElementItf() = default;
 unsigned long long QORLightXmlElementItf::GetDocumentSerial() const { return 0; }
 
 // Positions are the index of the next child plus one, so 0 stays "none".
-QORChildPosition QORLightXmlElement::GetFirstChildPosition() const { return _children.empty() ? 0 : 1; }
+QORChildPosition QORLightXmlElement::GetFirstChildPosition() const { return _childCount == 0 ? 0 : 1; }
 
 QORLightXmlElementItf* QORLightXmlElement::GetNextChild(QORChildPosition& position) const {
-  if (position == 0 || position > _children.size()) {
+  if (position == 0 || position > _childCount) {
     position = 0;
     return nullptr;
   }
   QORLightXmlElement* child = _children[position - 1];
-  position = position < _children.size() ? position + 1 : 0;
+  position = position < _childCount ? position + 1 : 0;
   return child;
 }
 
@@ -35,8 +35,8 @@ const QORUnicodeString& QORLightXmlElement::GetAttributeValue(const QORUnicodeSt
   static const QORUnicodeString empty;
   // Names are held once per document, so the caller's name is often that
   // very string; otherwise a comparison of lengths and bytes.
-  for (const auto& attribute : _attributes)
-    if (attribute.first == &name || *attribute.first == name) return attribute.second;
+  for (const Attribute* attribute = _attributes; attribute != _attributes + _attributeCount; ++attribute)
+    if (attribute->first == &name || *attribute->first == name) return attribute->second;
   return empty;
 }
 
@@ -54,7 +54,7 @@ constexpr size_t kElementBytes = 136;
 constexpr size_t kAttributeBytes = 64;
 constexpr size_t kCharBytes = 4;
 static_assert(sizeof(QORLightXmlElement) + sizeof(void*) <= kElementBytes);
-static_assert(sizeof(std::pair<const QORUnicodeString*, QORUnicodeString>) <= kAttributeBytes);
+static_assert(sizeof(QORLightXmlElement::Attribute) <= kAttributeBytes);
 
 // Charged before the strings are made.
 size_t StringBytes(const char* text) { return text ? std::strlen(text) * kCharBytes : 0; }
@@ -174,13 +174,16 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
       if (!budgetScope.Charge(bytes)) return overBudget();
       built->_bytes += bytes;
       element._tag = built->Name(current.node.name());
-      // Sized once: growing them one by one made most of a tree's
-      // allocations.
-      element._attributes.reserve(attributes);
-      element._children.reserve(children);
+      // Runs of the document's storage, taken once per element: a vector
+      // each made most of a tree's allocations.
+      if (attributes > 0) element._attributes = built->_attributes.Take(attributes);
+      if (children > 0) element._children = built->_children.Take(children);
       for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
-           attribute = attribute.next_attribute())
-        element._attributes.emplace_back(built->Name(attribute.name()), FromPugi(attribute.value()));
+           attribute = attribute.next_attribute()) {
+        QORLightXmlElement::Attribute& slot = element._attributes[element._attributeCount++];
+        slot.first = built->Name(attribute.name());
+        slot.second = FromPugi(attribute.value());
+      }
       // The text is made from pugixml's own when it is in one piece, the
       // usual case; pieces (text around comments, CDATA) are joined first.
       const char* onlyText = nullptr;
@@ -192,7 +195,7 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
             if (current.depth >= MaxDepth)
               return fail(E_FAIL, "elements nested deeper than " + std::to_string(MaxDepth));
             QORLightXmlElement* childElement = built->NewElement();
-            element._children.push_back(childElement);
+            element._children[element._childCount++] = childElement;
             stack.push_back({child, childElement, current.depth + 1});
             break;
           }

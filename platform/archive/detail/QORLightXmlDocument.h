@@ -3,7 +3,9 @@
 // QORLightXmlElementItf.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,7 +27,9 @@ public:
 
   unsigned long long GetDocumentSerial() const override { return _serial; }
 
-  size_t GetChildCount() const { return _children.size(); }
+  size_t GetChildCount() const { return _childCount; }
+
+  using Attribute = std::pair<const QORUnicodeString*, QORUnicodeString>;
 
 private:
   static const QORUnicodeString& NoName();
@@ -34,11 +38,44 @@ private:
   // Tags and attribute names are held once per document (a tree repeats a
   // few of them thousands of times); values and texts per element.
   const QORUnicodeString* _tag = &NoName();
-  std::vector<std::pair<const QORUnicodeString*, QORUnicodeString>> _attributes;
+  // Runs in the document's storage, like the elements themselves.
+  Attribute* _attributes = nullptr;
+  QORLightXmlElement** _children = nullptr;
+  uint32_t _attributeCount = 0;
+  uint32_t _childCount = 0;
   QORUnicodeString _text;
-  // Not owned: every element of a tree belongs to its document.
-  std::vector<QORLightXmlElement*> _children;
   unsigned long long _serial = 0;
+};
+
+// Runs of objects side by side in blocks that a document owns: a run is
+// never split and never moves, and all of them go with the document, so
+// that no element allocates for its attributes or children.
+template <typename T>
+class QORLightXmlRuns {
+public:
+  // count default-made objects next to each other (count > 0).
+  T* Take(size_t count) {
+    if (count > _left) {
+      // Small first, as most documents are: what is left of a block is
+      // lost until the document goes.
+      _blockSize = std::max(count, _blockSize == 0 ? kFirstBlock : std::min(_blockSize * 2, kLargestBlock));
+      _blocks.push_back(std::make_unique<T[]>(_blockSize));
+      _next = _blocks.back().get();
+      _left = _blockSize;
+    }
+    T* run = _next;
+    _next += count;
+    _left -= count;
+    return run;
+  }
+
+private:
+  static constexpr size_t kFirstBlock = 8;
+  static constexpr size_t kLargestBlock = 4096;
+  std::vector<std::unique_ptr<T[]>> _blocks;
+  T* _next = nullptr;
+  size_t _left = 0;
+  size_t _blockSize = 0;
 };
 
 // Owns all elements of a tree side by side, so that neither building nor
@@ -76,6 +113,8 @@ private:
   // tree of thousands of elements takes a few allocations, not one each;
   // a block never moves, so elements keep their addresses.
   std::vector<std::unique_ptr<QORLightXmlElement[]>> _blocks;
+  QORLightXmlRuns<QORLightXmlElement::Attribute> _attributes;
+  QORLightXmlRuns<QORLightXmlElement*> _children;
   size_t _blockSize = 0;  // elements in the last block
   size_t _blockUsed = 0;  // of which in use
   size_t _elementCount = 0;
