@@ -102,6 +102,24 @@ std::string ManyElements() {
   return text + "</list>";
 }
 
+// Elements with 0 to 20 attributes and children each, and one with 5,000
+// attributes and 5,000 children: runs of every length, across blocks.
+std::string UnevenElements() {
+  std::string text = "<r>";
+  for (int i = 0; i < 200; ++i) {
+    text += "<e";
+    for (int a = 0; a < i % 21; ++a) text += " a" + std::to_string(a) + "=\"" + std::to_string(i * 100 + a) + "\"";
+    text += ">";
+    for (int c = 0; c < (i * 7) % 21; ++c) text += "<c v=\"" + std::to_string(c) + "\"/>";
+    text += "</e>";
+  }
+  text += "<big";
+  for (int a = 0; a < 5000; ++a) text += " n" + std::to_string(a) + "=\"" + std::to_string(a) + "\"";
+  text += ">";
+  for (int c = 0; c < 5000; ++c) text += "<c/>";
+  return text + "</big></r>";
+}
+
 const NamedDocument kDocuments[] = {
     {"OneEmptyElement", "<r/>"},
     {"AttributesShortAndLong",
@@ -118,6 +136,7 @@ const NamedDocument kDocuments[] = {
     {"Latin1Declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xE9t\xE9\">caf\xE9</r>"},
     {"Utf16WithByteOrderMark", Utf16LittleEndian("<r a=\"urn:x#7\"><c>text of a wide document</c></r>")},
     {"ManyElements", ManyElements()},
+    {"UnevenElements", UnevenElements()},
 };
 
 // The root of the entry entry.xml holding bytes, in an archive in memory.
