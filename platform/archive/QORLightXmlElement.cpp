@@ -5,7 +5,6 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -220,9 +219,9 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
   } catch (const std::bad_alloc&) {
     return fail(E_OUTOFMEMORY, "out of memory");
   }
-  // Counted from 1; an archive's entries may be parsed ahead on a second
-  // thread. 64 bits do not wrap within a process's life.
-  static std::atomic<unsigned long long> lastSerial{0};
+  // Counted from 1 on the main thread, the only one that parses; 64 bits do
+  // not wrap within a process's life.
+  static unsigned long long lastSerial = 0;
   const unsigned long long serial = ++lastSerial;
   built->ForEachElement([serial](QORLightXmlElement& element) { element._serial = serial; });
   document = std::move(built);

@@ -20,15 +20,6 @@ public:
   static HRESULT Open(const char* path, QORIZephImportManager*& manager, std::string* reason = nullptr);
   // Over entries held in memory, in the given order.
   static HRESULT FromEntries(const std::vector<Entry>& entries, QORIZephImportManager*& manager);
-
-  // For a host that asks for the tree of every entry in archive order: a
-  // manager over a zip file then reads and parses the entries on a second
-  // thread, ahead of the requests. Every request gives what it gives
-  // without (the same trees, results, diagnostics and parse counts); only
-  // when they are done changes. S_FALSE when the manager cannot (an
-  // archive in memory, a file changed since it was opened) or already
-  // does. Stopping (on = false) waits for the entry being read.
-  static HRESULT ReadAhead(QORIZephImportManager* manager, bool on = true);
 };
 
 // Makes a manager the archive being imported for as long as the scope

@@ -5,13 +5,10 @@
 #include <cctype>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "QORMetaClass.h"
 #include "QORPixelImage.h"
 #include "QORTexturePixelImage.h"
-#include "QORZephArchive.h"
 #include "detail/QORXmlTreeBudget.h"
 #include "detail/QORZephImportManagerImpl.h"
 
@@ -71,39 +68,7 @@ QORZephImportManagerImpl::QORZephImportManagerImpl(std::unique_ptr<QORZephEntryS
   }
 }
 
-QORZephImportManagerImpl::~QORZephImportManagerImpl() { _readAhead.reset(); }
-
-HRESULT QORZephImportManagerImpl::StopReadingAhead() {
-  if (!_readAhead) return S_FALSE;
-  _readAhead.reset();  // what it read and nobody took goes with it
-  return S_OK;
-}
-
-HRESULT QORZephImportManagerImpl::StartReadingAhead() {
-  if (_readAhead || !_source) return S_FALSE;
-  try {
-    // One reader a spare processor, up to a few (the walk itself is one
-    // thread's work), and at least one.
-    const unsigned processors = std::thread::hardware_concurrency();
-    const unsigned wanted = std::clamp(processors > 1 ? processors - 1 : 1u, 1u, kMaxReadAheadThreads);
-    std::vector<std::unique_ptr<QORZephEntrySource>> readers;
-    while (readers.size() < wanted) {
-      std::unique_ptr<QORZephEntrySource> reader = _source->OpenAnother();
-      if (!reader || reader->GetCount() != GetEntryCount()) break;
-      for (int i = 0; reader && i < reader->GetCount(); ++i)
-        if (reader->GetName(i) != _source->GetName(i)) reader.reset();
-      if (!reader) break;
-      readers.push_back(std::move(reader));
-    }
-    if (readers.empty()) return S_FALSE;
-    _readAhead = std::make_unique<QORZephReadAhead>(std::move(readers), _names, _limit, QORXmlTreeBudget::EntryBytes());
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (const std::system_error&) {  // no thread to be had
-    return E_FAIL;
-  }
-  return S_OK;
-}
+QORZephImportManagerImpl::~QORZephImportManagerImpl() = default;
 
 int QORZephImportManagerImpl::FindEntry(const QORUnicodeString& name) const {
   // Names compare exactly; should an archive hold a name twice, the first
@@ -126,78 +91,6 @@ HRESULT QORZephImportManagerImpl::ReadNamedEntry(const QORUnicodeString& name, u
   return result;
 }
 
-QORZephEntryTree QORReadEntryTree(QORZephEntrySource& source, int index, const QORUnicodeString& name, size_t limit,
-                                  size_t budget, bool wantWhy) {
-  QORZephEntryTree tree;
-  tree.limit = limit;
-  tree.budget = budget;
-  unsigned char* bytes = nullptr;
-  size_t size = 0;
-  if (FAILED(source.Read(index, limit, bytes, size))) return tree;
-  tree.read = true;
-  try {
-    tree.parsed = QORLightXmlDocument::Parse(bytes, size, tree.document, wantWhy ? &tree.why : nullptr, budget);
-    if (!tree.document && wantWhy) tree.looksLikeXml = LooksLikeXml(name.ToUTF8(), bytes, size);
-  } catch (...) {
-    ::operator delete(bytes);
-    throw;
-  }
-  ::operator delete(bytes);
-  return tree;
-}
-
-std::optional<QORZephEntryTree> QORZephImportManagerImpl::TakeReadAhead(int index) {
-  if (!_readAhead) return std::nullopt;
-  std::optional<QORZephEntryTree> tree = _readAhead->Take(index);
-  if (!tree) return std::nullopt;
-  // The reader's tree is the one this manager would make only if it was
-  // read under the same bound and parsed within the same budget: the
-  // entry's own, with the archive's budget not the nearer one.
-  const size_t archiveBudget = QORXmlTreeBudget::ArchiveBytes();
-  const size_t entryBudget = QORXmlTreeBudget::EntryBytes();
-  const bool sameBudget = tree->budget == entryBudget && archiveBudget > _treeBytes &&
-                          archiveBudget - _treeBytes >= entryBudget;
-  // An entry the reader could not read is read again here, so that the
-  // failure is this manager's own, with its reason.
-  if (!tree->read || tree->limit != _limit || !sameBudget) return std::nullopt;
-  ++_readAheadCount;
-  return tree;
-}
-
-void QORZephImportManagerImpl::Keep(int index, const QORUnicodeString& name, QORZephEntryTree tree) {
-  Kept& cached = _documents[static_cast<size_t>(index)];
-  // A damaged or oversized entry is remembered as unparsable as well: its
-  // bytes would not change on a second read.
-  if (tree.read) {
-    ++_parseCount;
-    if (tree.document) _treeBytes += tree.document->GetByteCount();
-  }
-  if (!tree.document && QORDiagnostics::IsEnabled()) {
-    try {
-      if (!tree.read) {
-        _documentFailures[index] = UnreadableEntry(name, _source.get());
-      } else {
-        const std::string text = name.ToUTF8();
-        const std::string& why = tree.why;
-        _documentFailures[index] =
-            tree.parsed == QOR_E_OVER_BUDGET
-                ? QORDiagnosticError("entry-over-budget", "entry " + Quoted(name) + " is refused: " + why +
-                                     " (XML tree budgets: " + std::to_string(QORXmlTreeBudget::EntryBytes() >> 20) +
-                                     " MiB an entry, " + std::to_string(QORXmlTreeBudget::ArchiveBytes() >> 20) +
-                                     " MiB an archive)",
-                                     text)
-            : tree.looksLikeXml
-                ? QORDiagnosticError("entry-not-well-formed", "entry " + Quoted(name) + " is not well-formed XML",
-                                     text, why)
-                : QORDiagnosticNote("entry-not-xml", "entry " + Quoted(name) + " is not XML", text, why);
-      }
-    } catch (const std::bad_alloc&) {
-    }
-  }
-  cached.asked = true;
-  cached.document = std::move(tree.document);
-}
-
 HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& name, QORLightXmlElementItf*& root) {
   root = nullptr;
   const int index = FindEntry(name);
@@ -208,17 +101,47 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
 
   Kept& cached = _documents[static_cast<size_t>(index)];
   if (!cached.asked) {
-    std::optional<QORZephEntryTree> tree = TakeReadAhead(index);
-    if (!tree) {
+    unsigned char* bytes = nullptr;
+    size_t size = 0;
+    std::unique_ptr<QORLightXmlDocument> document;
+    const bool diagnose = QORDiagnostics::IsEnabled();
+    // A damaged or oversized entry is remembered as unparsable as well: its
+    // bytes would not change on a second read.
+    if (SUCCEEDED(ReadEntry(index, bytes, size))) {
+      ++_parseCount;
+      std::string why;
       // The entry's own budget, or what the archive's budget has left once
       // the trees kept so far are counted.
       const size_t archiveBudget = QORXmlTreeBudget::ArchiveBytes();
       const size_t budget =
           std::min(QORXmlTreeBudget::EntryBytes(), archiveBudget > _treeBytes ? archiveBudget - _treeBytes : 0);
-      tree = _source ? QORReadEntryTree(*_source, index, name, _limit, budget, QORDiagnostics::IsEnabled())
-                     : QORZephEntryTree();
+      const HRESULT parsed = QORLightXmlDocument::Parse(bytes, size, document, diagnose ? &why : nullptr, budget);
+      if (document) _treeBytes += document->GetByteCount();
+      if (!document && diagnose) {
+        try {
+          const std::string text = name.ToUTF8();
+          _documentFailures[index] =
+              parsed == QOR_E_OVER_BUDGET
+                  ? QORDiagnosticError("entry-over-budget", "entry " + Quoted(name) + " is refused: " + why +
+                                       " (XML tree budgets: " + std::to_string(QORXmlTreeBudget::EntryBytes() >> 20) +
+                                       " MiB an entry, " + std::to_string(archiveBudget >> 20) + " MiB an archive)",
+                                       text)
+              : LooksLikeXml(text, bytes, size)
+                  ? QORDiagnosticError("entry-not-well-formed", "entry " + Quoted(name) + " is not well-formed XML",
+                                       text, why)
+                  : QORDiagnosticNote("entry-not-xml", "entry " + Quoted(name) + " is not XML", text, why);
+        } catch (const std::bad_alloc&) {
+        }
+      }
+      ::operator delete(bytes);
+    } else if (diagnose) {
+      try {
+        _documentFailures[index] = UnreadableEntry(name, _source.get());
+      } catch (const std::bad_alloc&) {
+      }
     }
-    Keep(index, name, std::move(*tree));
+    cached.asked = true;
+    cached.document = std::move(document);
   }
   if (!cached.document) {
     QORDiagnostics::Report([&] {
@@ -300,7 +223,6 @@ HRESULT QORZephImportManagerImpl::GetTextureObject(const QORUnicodeString& name,
 
 void QORZephImportManagerImpl::SetEntrySizeLimit(long long limit) {
   _limit = (limit < 0 || limit > MaxEntrySize) ? static_cast<size_t>(MaxEntrySize) : static_cast<size_t>(limit);
-  if (_readAhead) _readAhead->SetLimit(_limit);
 }
 
 QORMetaClass* QORZephImportManagerImpl::MetaObject() {
@@ -321,18 +243,7 @@ HRESULT QORZephSetEntrySizeLimit(QORIZephImportManager* manager, long long limit
   return S_OK;
 }
 
-HRESULT QORZephArchive::ReadAhead(QORIZephImportManager* manager, bool on) {
-  auto* impl = dynamic_cast<QORZephImportManagerImpl*>(manager);
-  if (!impl) return E_INVALIDARG;
-  return on ? impl->StartReadingAhead() : impl->StopReadingAhead();
-}
-
 int QORZephGetParseCount(QORIZephImportManager* manager) {
   auto* impl = dynamic_cast<QORZephImportManagerImpl*>(manager);
   return impl ? impl->GetParseCount() : -1;
-}
-
-int QORZephGetReadAheadCount(QORIZephImportManager* manager) {
-  auto* impl = dynamic_cast<QORZephImportManagerImpl*>(manager);
-  return impl ? impl->GetReadAheadCount() : -1;
 }

@@ -1,7 +1,6 @@
 // Archives read from zip files with libzip. The archive is opened with
 // libzip's consistency checks and kept open, read-only, for the manager's
 // lifetime; entries are read on demand and checked against their CRC.
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -20,32 +19,9 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
-// Which file a path named, as far as the file system tells: a file
-// replaced or rewritten since differs in one of these.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified = {};
-  bool known = false;
-
-  static FileIdentity Of(const std::string& path) {
-    FileIdentity identity;
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0) return identity;
-    identity = {status.st_dev, status.st_ino, status.st_size, status.st_mtim, true};
-    return identity;
-  }
-  bool operator==(const FileIdentity& other) const {
-    return known && other.known && device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-  }
-};
-
 class QORZephZipSource final : public QORZephEntrySource {
 public:
-  QORZephZipSource(zip_t* archive, std::string path, FileIdentity identity)
-      : _archive(archive), _path(std::move(path)), _identity(identity) {
+  explicit QORZephZipSource(zip_t* archive) : _archive(archive) {
     const zip_int64_t count = zip_get_num_entries(_archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       const char* name = zip_get_name(_archive, static_cast<zip_uint64_t>(i), 0);
@@ -56,24 +32,6 @@ public:
     }
   }
   ~QORZephZipSource() override { zip_discard(_archive); }
-
-  // The same file opened again, while it is still the file first opened
-  // (the central directory was checked then).
-  std::unique_ptr<QORZephEntrySource> OpenAnother() const override {
-    if (!(FileIdentity::Of(_path) == _identity)) return nullptr;
-    zip_t* archive = zip_open(_path.c_str(), ZIP_RDONLY, nullptr);
-    if (!archive) return nullptr;
-    if (!(FileIdentity::Of(_path) == _identity)) {
-      zip_discard(archive);
-      return nullptr;
-    }
-    try {
-      return std::make_unique<QORZephZipSource>(archive, _path, _identity);
-    } catch (const std::bad_alloc&) {
-      zip_discard(archive);
-      throw;
-    }
-  }
 
   int GetCount() const override { return static_cast<int>(_entries.size()); }
   const std::string& GetName(int index) const override { return _entries[static_cast<size_t>(index)].name; }
@@ -164,8 +122,6 @@ private:
     zip_uint64_t index;
   };
   zip_t* _archive;
-  std::string _path;
-  FileIdentity _identity;
   std::vector<Item> _entries;
 };
 
@@ -179,7 +135,6 @@ HRESULT QORZephArchive::Open(const char* path, QORIZephImportManager*& manager, 
     return E_INVALIDARG;
   }
   int code = 0;
-  const FileIdentity identity = FileIdentity::Of(path);
   zip_t* archive = zip_open(path, ZIP_CHECKCONS | ZIP_RDONLY, &code);
   if (!archive) {
     if (reason) *reason = std::string("cannot open zip archive '") + path + "': " + ZipErrorText(code);
@@ -187,7 +142,7 @@ HRESULT QORZephArchive::Open(const char* path, QORIZephImportManager*& manager, 
   }
   std::unique_ptr<QORZephEntrySource> source;
   try {
-    source = std::make_unique<QORZephZipSource>(archive, path, identity);
+    source = std::make_unique<QORZephZipSource>(archive);
   } catch (const std::bad_alloc&) {
     zip_discard(archive);  // the source takes the archive only once it is built
     if (reason) *reason = std::string("out of memory opening zip archive '") + path + "'";

@@ -115,7 +115,7 @@ protected:
         EXPECT_NE(line["message"].get<std::string>().find(archives[i]), std::string::npos) << line["message"];
         continue;
       }
-      EXPECT_FALSE(line.contains("message"));
+      EXPECT_FALSE(line.contains("message")) << line.dump();
       const bool shared = (i + 1) % 3 == 0;
       EXPECT_EQ(line["elements"], shared ? 2 : 1);
       EXPECT_EQ(line["materials"], 1);

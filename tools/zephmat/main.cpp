@@ -139,9 +139,6 @@ int Run(int argc, char** argv, std::string& stage) {
     return Fail("cannot read " + options.archive + ": " + error);
   if (manager->GetEntryCount() == 0)
     return Fail("cannot read " + options.archive + ": the zip archive holds no entries");
-  // The walk asks for every entry's tree in archive order: a second thread
-  // reads and parses them while the plug-in imports the ones before.
-  QORZephArchive::ReadAhead(manager.get());
 
   ZephmatTempFolder temp;
   if (!temp.Prepare(options.extractDir, error)) return Fail(error);
@@ -156,7 +153,6 @@ int Run(int argc, char** argv, std::string& stage) {
     QORZephImportScope scope(manager.get());
     ImportArchive(*manager, *plugin.Streaming(), result);
   }
-  QORZephArchive::ReadAhead(manager.get(), false);
   if (const std::string where = OutOfMemoryElement(result); !where.empty()) {
     application.ProcessIdle();  // the cache gives back what it holds
     manager.reset();

@@ -9,13 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include <optional>
-
 #include "QORDiagnostics.h"
 #include "QORIZephImportManager.h"
 #include "QORLightXmlDocument.h"
-#include "QORZephEntryTree.h"
-#include "QORZephReadAhead.h"
 
 // Where the bytes of the entries come from.
 class QORZephEntrySource {
@@ -32,11 +28,6 @@ public:
   // Why the last Read failed, in the words of the library that read it;
   // kept only while diagnostics are collected.
   const std::string& GetReadError() const { return _readError; }
-
-  // A second reader of the same entries, independent of this one (it may
-  // read on another thread while this one reads), or null when the source
-  // cannot give one.
-  virtual std::unique_ptr<QORZephEntrySource> OpenAnother() const { return nullptr; }
 
 protected:
   void SetReadError(std::string text);
@@ -74,14 +65,6 @@ public:
   void SetEntrySizeLimit(long long limit);
   // How many parses this manager ran (successful or not).
   int GetParseCount() const { return _parseCount; }
-  // How many of the trees it kept the read-ahead made.
-  int GetReadAheadCount() const { return _readAheadCount; }
-  // Starts reading and parsing every entry in archive order on threads of
-  // their own (up to kMaxReadAheadThreads), ahead of the requests. S_FALSE
-  // when it already runs or the source cannot be read twice at once.
-  static constexpr unsigned kMaxReadAheadThreads = 3;
-  HRESULT StartReadingAhead();
-  HRESULT StopReadingAhead();
 
 private:
   int FindEntry(const QORUnicodeString& name) const;
@@ -92,12 +75,6 @@ private:
   // Tells the diagnostics why the entry at index cannot be read (or is
   // missing when index is negative).
   void ReportReadFailure(int index, const QORUnicodeString& name);
-  // The read-ahead's tree of entry index, when it is the very tree this
-  // manager would make now.
-  std::optional<QORZephEntryTree> TakeReadAhead(int index);
-  // Keeps what reading and parsing entry index gave, with the reason it
-  // has no tree.
-  void Keep(int index, const QORUnicodeString& name, QORZephEntryTree tree);
 
   std::unique_ptr<QORZephEntrySource> _source;
   std::vector<QORUnicodeString> _names;
@@ -114,14 +91,10 @@ private:
   // Why an entry's tree is missing, told again on every later request.
   std::map<int, QORDiagnostic> _documentFailures;
   int _parseCount = 0;
-  int _readAheadCount = 0;
   size_t _treeBytes = 0;  // what the kept trees take, against the archive's budget
-  // Last, so that its thread stops before anything it reads goes.
-  std::unique_ptr<QORZephReadAhead> _readAhead;
 };
 
 // Test access to a manager made by QORZephArchive (E_INVALIDARG for any
 // other object).
 QOR_PLATFORM_API HRESULT QORZephSetEntrySizeLimit(QORIZephImportManager* manager, long long limit);
 QOR_PLATFORM_API int QORZephGetParseCount(QORIZephImportManager* manager);
-QOR_PLATFORM_API int QORZephGetReadAheadCount(QORIZephImportManager* manager);
