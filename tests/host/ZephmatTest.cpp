@@ -335,6 +335,25 @@ TEST_F(ZephmatTest, JsonGoesToTheFileNamed) {
   EXPECT_EQ(Zephmat({archive, "--json", dir.file("no/such/folder/report.json")}).exitCode, 1);
 }
 
+// A file name is bytes: one that is no UTF-8 still gets its report, the
+// stray byte written as U+FFFD (JSON holds text only).
+TEST_F(ZephmatTest, ArchiveNameThatIsNoUtf8StillGetsItsReport) {
+  const std::string archive = qortest::WriteZip(dir.file("stray\xff.zeph"), MaterialsArchive());
+  HostRun run = Zephmat({archive, "--json", "-"});
+  EXPECT_EQ(run.exitCode, 0);
+  json report = ParseReport(run.out);
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report["archive"], dir.file("stray\xef\xbf\xbd.zeph"));
+  EXPECT_EQ(report["elements"].size(), 5u);
+
+  const std::string file = dir.file("report.json");
+  EXPECT_EQ(Zephmat({archive, "--json", file}).exitCode, 0);
+  const auto bytes = qortest::ReadFile(file);
+  json fromFile = ParseReport(std::string(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(fromFile.is_object());
+  EXPECT_EQ(fromFile["archive"], report["archive"]);
+}
+
 TEST_F(ZephmatTest, QORTempSetByTheCallerIsUsedAndKept) {
   const std::string archive = Archive(MaterialsArchive());
   const std::string folder = dir.file("callers");

@@ -1,11 +1,13 @@
 #include "ZephmatReport.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <unordered_map>
 
 #include "QORGraphicMaterial.h"
 #include "QORListPtrQORBaseUnknown.h"
 #include "QORListValQORUnicodeString.h"
+#include "ZephmatJsonWriter.h"
 #include "ZephmatMaterialReport.h"
 
 using nlohmann::json;
@@ -20,6 +22,8 @@ void AppendResultText(std::string& out, HRESULT result) {
   for (int at = 9; at >= 2; --at, value >>= 4) text[at] = kDigits[value & 15];
   out.append(text, sizeof text);
 }
+
+json ToolJson() { return {{"name", "zephmat"}, {"version", ZEPHMAT_VERSION}}; }
 
 }  // namespace
 
@@ -91,6 +95,37 @@ int ZephmatReport::FailedElements() const {
   return failures;
 }
 
+json ZephmatReport::DamagedJson() const {
+  json damaged = json::array();
+  for (const auto& problem : _import->damagedEntries) {
+    json item = {{"entry", problem.entry}, {"rule", problem.rule}, {"message", problem.message}};
+    if (!problem.cause.empty()) item["cause"] = problem.cause;
+    damaged.push_back(std::move(item));
+  }
+  return damaged;
+}
+
+json ZephmatReport::DroppedJson() const {
+  json dropped = json::array();
+  for (const auto& connection : _import->dropped)
+    dropped.push_back({{"entry", connection.entry},
+                       {"path", connection.path},
+                       {"reference_ids", connection.referenceIds},
+                       {"occurrence_ids", connection.occurrenceIds}});
+  return dropped;
+}
+
+json ZephmatReport::SummaryJson() const {
+  return {{"entries", _import->entries},
+          {"xml_entries", _import->xmlEntries},
+          {"damaged_entries", _import->damagedEntries.size()},
+          {"elements", _import->elements.size()},
+          {"failures", FailedElements()},
+          {"materials_handed_out", HandedOutMaterials()},
+          {"materials_cache_only", CacheOnlyMaterials()},
+          {"files_extracted", _extracted.size()}};
+}
+
 json ZephmatReport::ToJson() const {
   const std::vector<ZephmatElementResult>& elementResults = _import->elements;
   json elements = json::array();
@@ -108,46 +143,108 @@ json ZephmatReport::ToJson() const {
     item["reasons"] = std::move(reasons);
     elements.push_back(std::move(item));
   }
-  json damaged = json::array();
-  for (const auto& problem : _import->damagedEntries) {
-    json item = {{"entry", problem.entry}, {"rule", problem.rule}, {"message", problem.message}};
-    if (!problem.cause.empty()) item["cause"] = problem.cause;
-    damaged.push_back(std::move(item));
-  }
-  json dropped = json::array();
-  for (const auto& connection : _import->dropped)
-    dropped.push_back({{"entry", connection.entry},
-                       {"path", connection.path},
-                       {"reference_ids", connection.referenceIds},
-                       {"occurrence_ids", connection.occurrenceIds}});
   json materials = json::object();
   for (size_t i = 0; i < _descriptions.size(); ++i) materials[MaterialId(static_cast<int>(i) + 1)] = _descriptions[i];
   json cache = json::array();
   for (const CacheEntry& entry : _cache) cache.push_back({{"key", entry.key}, {"material", MaterialId(entry.material)}});
-  const json summary = {{"entries", _import->entries},
-                        {"xml_entries", _import->xmlEntries},
-                        {"damaged_entries", _import->damagedEntries.size()},
-                        {"elements", elementResults.size()},
-                        {"failures", FailedElements()},
-                        {"materials_handed_out", HandedOutMaterials()},
-                        {"materials_cache_only", CacheOnlyMaterials()},
-                        {"files_extracted", _extracted.size()}};
   // Assigned one by one: an initializer list would copy the large arrays.
   json report = json::object();
   report["schema_version"] = kZephmatReportSchemaVersion;
-  report["tool"] = {{"name", "zephmat"}, {"version", ZEPHMAT_VERSION}};
+  report["tool"] = ToolJson();
   report["archive"] = _archive;
   report["read_in_full"] = ArchiveReadInFull();
-  report["damaged_entries"] = std::move(damaged);
+  report["damaged_entries"] = DamagedJson();
   report["elements"] = std::move(elements);
   report["materials"] = std::move(materials);
   report["cache"] = std::move(cache);
-  report["dropped"] = std::move(dropped);
+  report["dropped"] = DroppedJson();
   report["extracted"] = _extracted;
   report["freed_by_idle_flush"] = _freedByFlush;
   report["warnings"] = _warnings;
-  report["summary"] = summary;
+  report["summary"] = SummaryJson();
   return report;
+}
+
+void ZephmatReport::WriteJson(std::ostream& out) const {
+  // The members in the order of ToJson's object, which sorts its keys.
+  ZephmatJsonWriter writer(out);
+  writer.BeginObject();
+  writer.Key("archive");
+  writer.String(_archive);
+  writer.Key("cache");
+  writer.BeginArray();
+  for (const CacheEntry& entry : _cache) {
+    writer.BeginObject();
+    writer.Key("key");
+    writer.String(entry.key);
+    writer.Key("material");
+    writer.String(MaterialId(entry.material));
+    writer.EndObject();
+  }
+  writer.EndArray();
+  writer.Key("damaged_entries");
+  writer.Value(DamagedJson());
+  writer.Key("dropped");
+  writer.Value(DroppedJson());
+
+  writer.Key("elements");
+  writer.BeginArray();
+  const std::vector<ZephmatElementResult>& elements = _import->elements;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const auto& element = elements[i];
+    writer.BeginObject();
+    writer.Key("entry");
+    writer.String(element.entry);
+    writer.Key("material");
+    if (_elementMaterials[i] == 0)
+      writer.Null();
+    else
+      writer.String(MaterialId(_elementMaterials[i]));
+    writer.Key("path");
+    writer.String(element.path);
+    writer.Key("reasons");
+    writer.BeginArray();
+    for (const QORDiagnostic& reason : element.reasons) writer.Value(ReasonJson(reason));
+    writer.EndArray();
+    writer.Key("result");
+    writer.String(ResultText(element.result));
+    writer.Key("tag");
+    writer.String(element.tag);
+    writer.EndObject();
+  }
+  writer.EndArray();
+
+  writer.Key("extracted");
+  writer.BeginArray();
+  for (const std::string& file : _extracted) writer.String(file);
+  writer.EndArray();
+  writer.Key("freed_by_idle_flush");
+  writer.Integer(_freedByFlush);
+
+  // By id as text: "m1", "m10", "m100", ..., "m2".
+  std::vector<std::pair<std::string, size_t>> ids;
+  ids.reserve(_descriptions.size());
+  for (size_t i = 0; i < _descriptions.size(); ++i) ids.emplace_back(MaterialId(static_cast<int>(i) + 1), i);
+  std::sort(ids.begin(), ids.end());
+  writer.Key("materials");
+  writer.BeginObject();
+  for (const auto& [id, index] : ids) {
+    writer.Key(id);
+    writer.Value(_descriptions[index]);
+  }
+  writer.EndObject();
+
+  writer.Key("read_in_full");
+  writer.Bool(ArchiveReadInFull());
+  writer.Key("schema_version");
+  writer.Integer(kZephmatReportSchemaVersion);
+  writer.Key("summary");
+  writer.Value(SummaryJson());
+  writer.Key("tool");
+  writer.Value(ToolJson());
+  writer.Key("warnings");
+  writer.Value(_warnings);
+  writer.EndObject();
 }
 
 void ZephmatReport::PrintTable(std::ostream& out) const {

@@ -44,11 +44,19 @@ public:
   int HandedOutMaterials() const { return _handedOut; }
   int CacheOnlyMaterials() const { return static_cast<int>(_kinds.size()) - _handedOut; }
 
-  // Needs a report that describes its materials.
+  // Both need a report that describes its materials. WriteJson writes the
+  // bytes of ToJson's dump with an indent of two (strings that are no UTF-8
+  // have U+FFFD in place of their stray bytes), without building the tree.
   nlohmann::json ToJson() const;
+  void WriteJson(std::ostream& out) const;
   void PrintTable(std::ostream& out) const;
 
 private:
+  // The report's smaller parts, the same in both ways of writing it.
+  nlohmann::json DamagedJson() const;
+  nlohmann::json DroppedJson() const;
+  nlohmann::json SummaryJson() const;
+
   struct CacheEntry {
     std::string key;
     int material;  // ordinal

@@ -144,7 +144,7 @@ int Run(int argc, char** argv, std::string& stage) {
   if (!temp.Prepare(options.extractDir, error)) return Fail(error);
 
   stage = "importing " + options.archive;
-  // The result, the report and its JSON live to the process's end: freeing
+  // The result and the report live to the process's end: freeing
   // their hundreds of thousands of strings at the exit only costs time.
   // They stay reachable through KeepToExit, so leak checkers do not count
   // them.
@@ -183,10 +183,12 @@ int Run(int argc, char** argv, std::string& stage) {
   } else if (options.jsonFile.empty()) {
     report.PrintTable(std::cout);
   } else if (options.jsonFile == "-") {
-    std::cout << KeepToExit(new nlohmann::json(report.ToJson()))->dump(2) << "\n";
+    report.WriteJson(std::cout);
+    std::cout << "\n";
   } else {
     std::ofstream out(options.jsonFile, std::ios::trunc);
-    out << KeepToExit(new nlohmann::json(report.ToJson()))->dump(2) << "\n";
+    report.WriteJson(out);
+    out << "\n";
     out.close();
     if (!out) return Fail("cannot write " + options.jsonFile + ": " + QORErrnoText(errno));
   }

@@ -1,0 +1,167 @@
+// The JSON report written straight to a stream against the same report
+// built as a tree and dumped by nlohmann, byte for byte: the writer on its
+// own for values of every kind, and whole reports of generated archives
+// imported in this process as zephmat imports them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QORApplication.h"
+#include "QORGraphicMaterial.h"
+#include "QORRefPtr.h"
+#include "QORTestHostEnvironment.h"
+#include "QORTestSupport.h"
+#include "QORZephArchive.h"
+#include "ZephmatGeneratedArchive.h"
+#include "ZephmatImport.h"
+#include "ZephmatJsonWriter.h"
+#include "ZephmatPlugin.h"
+#include "ZephmatReport.h"
+
+using nlohmann::json;
+
+namespace {
+
+// The plain way: the whole tree, dumped.
+std::string Dumped(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace); }
+
+// A tree written through the writer's own calls, numbers other than
+// integers and booleans aside (those go through Value).
+void WriteThrough(ZephmatJsonWriter& writer, const json& value) {
+  if (value.is_object()) {
+    writer.BeginObject();
+    for (const auto& [key, member] : value.items()) {
+      writer.Key(key);
+      WriteThrough(writer, member);
+    }
+    writer.EndObject();
+  } else if (value.is_array()) {
+    writer.BeginArray();
+    for (const json& item : value) WriteThrough(writer, item);
+    writer.EndArray();
+  } else if (value.is_string()) {
+    writer.String(value.get_ref<const std::string&>());
+  } else if (value.is_number_integer()) {
+    writer.Integer(value.get<long long>());
+  } else if (value.is_null()) {
+    writer.Null();
+  } else {
+    writer.Value(value);
+  }
+}
+
+struct WriterCase {
+  std::string name;
+  json value;
+};
+void PrintTo(const WriterCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<WriterCase> WriterCases() {
+  const json nested = {{"b", json::array()}, {"a", json::object()}, {"c", {1, {{"d", {json::array(), {2, 3}}}}, "x"}}};
+  return {
+      {"EmptyObject", json::object()},
+      {"EmptyArray", json::array()},
+      {"Scalars", {{"int", -42}, {"big", 1234567890123LL}, {"bool", true}, {"null", nullptr}, {"float", 0.1f}}},
+      {"Doubles", {0.5, 1.0, -0.0, 1e-7, 123456789.125, 3.4028234663852886e38, 0.30000001192092896}},
+      {"EscapedStrings", {"quote \" backslash \\ slash /", "tab\tnew line\ncarriage\r", std::string("nul\0one\x01", 8),
+                          "bell\a form\f back\b", "delete \x7f", "unit\x1f"}},
+      {"NonAscii", {"é 中 🎨", "Représentation/Fläche[2]"}},
+      {"NotUtf8", {"stray \xff byte", "cut \xe4\xb8", "\xc0\xaf overlong"}},
+      {"EscapedKeys", {{"k\"ey", 1}, {"tab\tkey", 2}, {"中", 3}, {"\xfe", 4}}},
+      {"Nested", nested},
+      {"NestedInArrays", {nested, json::array(), {nested, {nested}}}},
+  };
+}
+
+class JsonWriter : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(JsonWriter, WritesTheBytesOfTheDump) {
+  const json& value = GetParam().value;
+  std::ostringstream through;
+  {
+    ZephmatJsonWriter writer(through);
+    WriteThrough(writer, value);
+  }
+  EXPECT_EQ(through.str(), Dumped(value));
+
+  // Dumped subtrees at every depth, in objects and in arrays.
+  std::ostringstream placed;
+  {
+    ZephmatJsonWriter writer(placed);
+    writer.BeginObject();
+    writer.Key("deep");
+    writer.BeginArray();
+    writer.BeginObject();
+    writer.Key("value");
+    writer.Value(value);
+    writer.EndObject();
+    writer.Value(value);
+    writer.EndArray();
+    writer.Key("top");
+    writer.Value(value);
+    writer.EndObject();
+  }
+  EXPECT_EQ(placed.str(), Dumped({{"deep", {{{"value", value}}, value}}, {"top", value}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, JsonWriter, ::testing::ValuesIn(WriterCases()),
+                         [](const ::testing::TestParamInfo<WriterCase>& info) { return info.param.name; });
+
+TEST(JsonWriterBlocks, ManyValuesGoOutInBlocksInOrder) {
+  json many = json::array();
+  for (int i = 0; i < 20000; ++i) many.push_back({{"entry", "Product_" + std::to_string(i % 7) + ".xml"}, {"n", i}});
+  std::ostringstream out;
+  {
+    ZephmatJsonWriter writer(out);
+    WriteThrough(writer, many);
+  }
+  EXPECT_EQ(out.str(), Dumped(many));
+}
+
+// An import of a generated archive run here as zephmat runs it: the
+// plug-in loaded by name, every entry walked, the report made before the
+// idle flush.
+class ZephmatReportJson : protected qortest::HostEnvironment,
+                          public ::testing::TestWithParam<qortest::GeneratedShape> {};
+
+TEST_P(ZephmatReportJson, WrittenStraightIsTheDumpOfTheTree) {
+  const std::string archive = qortest::WriteZip(dir.file("generated.zeph"), qortest::GeneratedArchive(GetParam()));
+  const std::string out = dir.file("out");
+  std::filesystem::create_directory(out);
+  qortest::ScopedEnv temp("QORTemp", out.c_str());
+
+  QORApplication application("test_host");
+  ZephmatPlugin plugin;
+  std::string error;
+  ASSERT_TRUE(plugin.Load(error)) << error;
+  QORRefPtr<QORIZephImportManager> manager;
+  ASSERT_GE(QORZephArchive::Open(archive.c_str(), manager.out(), &error), 0) << error;
+  ZephmatImportResult result;
+  {
+    QORZephImportScope scope(manager.get());
+    ImportArchive(*manager, *plugin.Streaming(), result);
+  }
+  // Names as a command line and a file system may give them.
+  ZephmatReport report({archive + " \"odd\" \\ \t\xff", &result, plugin.CacheKeys(), plugin.CacheMaterials(), true});
+  report.SetExtracted({out + "/texture.png", out + "/Fläche \"1\".png"});
+  report.SetWarnings({"settings folder \"x\\y\" is not readable", "stray \xfe byte"});
+  const int aliveBefore = QORGraphicMaterial::GetAliveCount();
+  application.ProcessIdle();
+  report.SetFreedByFlush(aliveBefore - QORGraphicMaterial::GetAliveCount());
+  manager.reset();
+
+  const json tree = report.ToJson();
+  ASSERT_EQ(tree["elements"].size(), result.elements.size());
+  std::ostringstream written;
+  report.WriteJson(written);
+  EXPECT_EQ(written.str(), Dumped(tree));
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedArchives, ZephmatReportJson, ::testing::ValuesIn(qortest::GeneratedShapes()),
+                         [](const ::testing::TestParamInfo<qortest::GeneratedShape>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,56 @@
+// JSON written straight to a stream, laid out byte for byte as nlohmann's
+// dump with an indent of two: a report's large arrays go out value by value
+// instead of as one tree built and then dumped.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ZephmatJsonWriter {
+public:
+  explicit ZephmatJsonWriter(std::ostream& out) : _out(out) {}
+  ~ZephmatJsonWriter() { Flush(); }
+  ZephmatJsonWriter(const ZephmatJsonWriter&) = delete;
+  ZephmatJsonWriter& operator=(const ZephmatJsonWriter&) = delete;
+
+  // Members are written in the order given: to match a dumped object, give
+  // them in the order it holds them (sorted by key).
+  void BeginObject() { Begin('{', true); }
+  void EndObject() { End('}'); }
+  void BeginArray() { Begin('[', false); }
+  void EndArray() { End(']'); }
+  // The next member's key; its value follows.
+  void Key(std::string_view key);
+
+  void String(std::string_view text);
+  void Integer(long long value);
+  void Bool(bool value);
+  void Null();
+  // Any value, dumped by nlohmann where it stands.
+  void Value(const nlohmann::json& value);
+
+  // Hands what is gathered to the stream.
+  void Flush();
+
+private:
+  void Begin(char open, bool object);
+  void End(char close);
+  // The separator and indentation before a value (none after a key).
+  void BeforeValue();
+  void NewMember();
+  void Indent(size_t depth) { _buffer.append(2 * depth, ' '); }
+  void Escaped(std::string_view text);
+  void MaybeFlush();
+
+  struct Level {
+    bool object;
+    bool empty;
+  };
+  std::ostream& _out;
+  std::string _buffer;
+  std::vector<Level> _levels;
+  bool _afterKey = false;
+};
