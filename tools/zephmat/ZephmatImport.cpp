@@ -29,33 +29,38 @@ bool IsMaterialBearing(const std::vector<Element*>& children) {
   return false;
 }
 
-// Each child's XPath-like step: its tag, with its place among the children
-// of the same tag where that tag repeats. Most elements have a few
-// children, compared pairwise; many are counted by tag.
-void ChildSteps(const std::vector<Element*>& children, std::vector<std::string>& tags,
-                std::vector<std::string>& steps) {
+// Where a child stands among its siblings: its place among those of its
+// tag (from 1), or 0 when no sibling shares its tag. Most elements have a
+// few children, compared pairwise; many are counted by tag. Equal tags are
+// mostly one name held once by the document, so the name's address is
+// compared before its text.
+void ChildIndexes(const std::vector<Element*>& children, std::vector<int>& indexes) {
   const size_t count = children.size();
-  tags.resize(count);
-  steps.resize(count);
-  for (size_t i = 0; i < count; ++i) tags[i] = children[i]->GetTagName().ToUTF8();
-  auto step = [&](size_t i, int index, int total) {
-    steps[i] = total > 1 ? tags[i] + "[" + std::to_string(index) + "]" : tags[i];
+  indexes.assign(count, 0);
+  auto same = [&children](size_t i, size_t j) {
+    const QORUnicodeString& a = children[i]->GetTagName();
+    const QORUnicodeString& b = children[j]->GetTagName();
+    return &a == &b || a == b;
   };
   if (count <= 16) {
     for (size_t i = 0; i < count; ++i) {
       int index = 0, total = 0;
       for (size_t j = 0; j < count; ++j) {
-        if (tags[j] != tags[i]) continue;
+        if (j != i && !same(i, j)) continue;
         ++total;
         if (j <= i) ++index;
       }
-      step(i, index, total);
+      indexes[i] = total > 1 ? index : 0;
     }
     return;
   }
   std::map<std::string_view, int> total, seen;
-  for (size_t i = 0; i < count; ++i) ++total[tags[i]];
-  for (size_t i = 0; i < count; ++i) step(i, ++seen[tags[i]], total[tags[i]]);
+  for (Element* child : children) ++total[child->GetTagName().GetUTF8()];
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view tag = children[i]->GetTagName().GetUTF8();
+    const int index = ++seen[tag];
+    indexes[i] = total[tag] > 1 ? index : 0;
+  }
 }
 
 // The connections the reader dropped, as its diagnostics name them by
@@ -73,28 +78,44 @@ void NoteDroppedConnections(const ZephmatElementResult& element, const std::vect
   }
 }
 
+// An element still to visit, with what its path needs: its parent's path
+// is the first parentLength bytes of the walk's path text when it is
+// visited (every element visited in between is a descendant of that
+// parent, and only writes beyond it).
 struct Pending {
   Element* element;
-  std::string path;
+  size_t parentLength;
+  int index;  // see ChildIndexes
 };
 
 // Document order without recursion: children are pushed in reverse, each
-// with its XPath-like step (an index only where a tag repeats). True when
-// the entry held a material-bearing element.
+// path made from its parent's when the element is visited (an index only
+// where a tag repeats). True when the entry held a material-bearing
+// element.
 bool ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStreaming& streaming,
                  ZephmatImportResult& result) {
   bool bearing = false;
-  std::vector<Pending> stack{{&root, "/" + root.GetTagName().ToUTF8()}};
+  std::vector<Pending> stack{{&root, 0, 0}};
+  std::string path;
   std::vector<Element*> children;
-  std::vector<std::string> tags, steps;
+  std::vector<int> indexes;
   while (!stack.empty()) {
-    Pending current = std::move(stack.back());
+    const Pending current = stack.back();
     stack.pop_back();
+    const std::string& tag = current.element->GetTagName().GetUTF8();
+    path.resize(current.parentLength);
+    path += '/';
+    path += tag;
+    if (current.index > 0) {
+      path += '[';
+      path += std::to_string(current.index);
+      path += ']';
+    }
 
     Children(*current.element, children);
     if (IsMaterialBearing(children)) {
       bearing = true;
-      ZephmatElementResult element{entry, current.path, current.element->GetTagName().ToUTF8(), S_OK, nullptr, {}};
+      ZephmatElementResult element{entry, path, tag, S_OK, nullptr, {}};
       QORDiagnostics::Take();  // what came before is not this element's
       element.result = streaming.UnStreamMaterial(*current.element, element.material);
       element.reasons = QORDiagnostics::Take();
@@ -102,8 +123,8 @@ bool ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStr
       result.elements.push_back(std::move(element));
     }
 
-    ChildSteps(children, tags, steps);
-    for (size_t i = children.size(); i-- > 0;) stack.push_back({children[i], current.path + "/" + steps[i]});
+    ChildIndexes(children, indexes);
+    for (size_t i = children.size(); i-- > 0;) stack.push_back({children[i], path.size(), indexes[i]});
   }
   return bearing;
 }
