@@ -85,10 +85,13 @@ std::vector<QORZephArchive::Entry> GeneratedArchive(const GeneratedShape& shape)
     std::string name = "Product_" + std::to_string(p) + ".xml";
     if (shape.oddNames) name = "Pro\"duct\\" + std::to_string(p) + (p % 2 ? "\t\x7f" : " 中") + ".xml";
     std::string xml = "<" + root + ">";
-    int inGroup = 0;
+    int inGroup = 0, added = 0;
+    // Faces and, one in five, edges side by side: tags that repeat among
+    // others that do not.
     auto add = [&](const std::string& bearing) {
       if (inGroup == 0) xml += "<Group>";
-      xml += "<" + face + ">" + bearing + "</" + face + ">";
+      const std::string tag = added++ % 5 == 4 ? "Edge" : face;
+      xml += "<" + tag + ">" + bearing + "</" + tag + ">";
       if (++inGroup == siblings) {
         xml += "</Group>";
         inGroup = 0;

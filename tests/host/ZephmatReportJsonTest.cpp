@@ -10,16 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "QORApplication.h"
-#include "QORGraphicMaterial.h"
-#include "QORRefPtr.h"
 #include "QORTestHostEnvironment.h"
 #include "QORTestSupport.h"
-#include "QORZephArchive.h"
 #include "ZephmatGeneratedArchive.h"
-#include "ZephmatImport.h"
+#include "ZephmatInProcess.h"
 #include "ZephmatJsonWriter.h"
-#include "ZephmatPlugin.h"
 #include "ZephmatReport.h"
 
 using nlohmann::json;
@@ -122,9 +117,6 @@ TEST(JsonWriterBlocks, ManyValuesGoOutInBlocksInOrder) {
   EXPECT_EQ(out.str(), Dumped(many));
 }
 
-// An import of a generated archive run here as zephmat runs it: the
-// plug-in loaded by name, every entry walked, the report made before the
-// idle flush.
 class ZephmatReportJson : protected qortest::HostEnvironment,
                           public ::testing::TestWithParam<qortest::GeneratedShape> {};
 
@@ -134,28 +126,18 @@ TEST_P(ZephmatReportJson, WrittenStraightIsTheDumpOfTheTree) {
   std::filesystem::create_directory(out);
   qortest::ScopedEnv temp("QORTemp", out.c_str());
 
-  QORApplication application("test_host");
-  ZephmatPlugin plugin;
+  qortest::InProcessImport import;
   std::string error;
-  ASSERT_TRUE(plugin.Load(error)) << error;
-  QORRefPtr<QORIZephImportManager> manager;
-  ASSERT_GE(QORZephArchive::Open(archive.c_str(), manager.out(), &error), 0) << error;
-  ZephmatImportResult result;
-  {
-    QORZephImportScope scope(manager.get());
-    ImportArchive(*manager, *plugin.Streaming(), result);
-  }
+  ASSERT_TRUE(import.Run(archive, error)) << error;
   // Names as a command line and a file system may give them.
-  ZephmatReport report({archive + " \"odd\" \\ \t\xff", &result, plugin.CacheKeys(), plugin.CacheMaterials(), true});
+  ZephmatReport report(
+      {archive + " \"odd\" \\ \t\xff", &import.result, import.plugin.CacheKeys(), import.plugin.CacheMaterials(), true});
   report.SetExtracted({out + "/texture.png", out + "/Fläche \"1\".png"});
   report.SetWarnings({"settings folder \"x\\y\" is not readable", "stray \xfe byte"});
-  const int aliveBefore = QORGraphicMaterial::GetAliveCount();
-  application.ProcessIdle();
-  report.SetFreedByFlush(aliveBefore - QORGraphicMaterial::GetAliveCount());
-  manager.reset();
+  report.SetFreedByFlush(import.Flush());
 
   const json tree = report.ToJson();
-  ASSERT_EQ(tree["elements"].size(), result.elements.size());
+  ASSERT_EQ(tree["elements"].size(), import.result.elements.size());
   std::ostringstream written;
   report.WriteJson(written);
   EXPECT_EQ(written.str(), Dumped(tree));
