@@ -4,6 +4,7 @@
 // in document order.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ struct ZephmatEntryProblem {
 };
 
 struct ZephmatImportResult {
-  std::vector<ZephmatElementResult> elements;
+  // A deque: it grows without moving the elements it holds.
+  std::deque<ZephmatElementResult> elements;
   std::vector<ZephmatDroppedConnection> dropped;
   std::vector<ZephmatEntryProblem> damagedEntries;
   int entries = 0;

@@ -127,7 +127,7 @@ json ZephmatReport::SummaryJson() const {
 }
 
 json ZephmatReport::ToJson() const {
-  const std::vector<ZephmatElementResult>& elementResults = _import->elements;
+  const auto& elementResults = _import->elements;
   json elements = json::array();
   for (size_t i = 0; i < elementResults.size(); ++i) {
     const auto& element = elementResults[i];
@@ -189,7 +189,7 @@ void ZephmatReport::WriteJson(std::ostream& out) const {
 
   writer.Key("elements");
   writer.BeginArray();
-  const std::vector<ZephmatElementResult>& elements = _import->elements;
+  const auto& elements = _import->elements;
   for (size_t i = 0; i < elements.size(); ++i) {
     const auto& element = elements[i];
     writer.BeginObject();
@@ -248,7 +248,7 @@ void ZephmatReport::WriteJson(std::ostream& out) const {
 }
 
 void ZephmatReport::PrintTable(std::ostream& out) const {
-  const std::vector<ZephmatElementResult>& elements = _import->elements;
+  const auto& elements = _import->elements;
   size_t entryWidth = 5, pathWidth = 8;
   for (const auto& element : elements) {
     entryWidth = std::max(entryWidth, element.entry.size());
