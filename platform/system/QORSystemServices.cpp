@@ -76,18 +76,10 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
   // shares its data with (only files with one name are written, and they are
   // truncated only after that check).
   if (writing) flags |= O_NOFOLLOW | O_NONBLOCK;
-  // A file that exists is opened without O_CREAT first: creating makes the
-  // kernel lock the folder and take the slow way to the name, where a plain
-  // open of an existing name takes none. Only a missing name is created.
-  auto openWith = [&](int with) {
-    int opened;
-    do {
-      opened = ::open(text.c_str(), with, 0644);
-    } while (opened < 0 && errno == EINTR);
-    return opened;
-  };
-  int fd = (flags & O_CREAT) ? openWith(flags & ~O_CREAT) : openWith(flags);
-  if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) fd = openWith(flags);
+  int fd;
+  do {
+    fd = ::open(text.c_str(), flags, 0644);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;
     QORDiagnostics::Report([&] {

@@ -147,18 +147,43 @@ bool QORFileStamp::IsRecent() const {
   return std::max(modified, changed) > nowNs - kRecentNanoseconds;
 }
 
-// Eight bytes a step, each word mixed in by a multiply and a shift: fast
-// enough to digest every image file read, and any change of a byte changes
-// the digest of a word.
+namespace {
+
+constexpr uint64_t kDigestPrime = 0x100000001B3ULL;
+
+// One word into one lane: a multiply by an odd number and a shift-xor,
+// each a bijection, so a lane that takes another word ends in another
+// state.
+inline uint64_t MixWord(uint64_t lane, uint64_t word) {
+  lane = (lane ^ word) * kDigestPrime;
+  return lane ^ (lane >> 29);
+}
+
+uint64_t LoadWord(const unsigned char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+}  // namespace
+
+// Four lanes of eight bytes a step, so that the processor works on four
+// multiplies at once instead of waiting for each; the lanes are folded
+// together at the end, the rest of the bytes go into the folded lane. Any
+// change of a byte changes the digest of its word, its lane and so the
+// whole: fast enough to digest every image file read.
 uint64_t QORDigestBytes(const unsigned char* bytes, size_t size) {
-  uint64_t hash = 1469598103934665603ULL ^ (size * 0x9E3779B97F4A7C15ULL);
+  const uint64_t seed = 1469598103934665603ULL ^ (size * 0x9E3779B97F4A7C15ULL);
+  uint64_t lanes[4] = {seed, seed ^ 0x243F6A8885A308D3ULL, seed ^ 0x13198A2E03707344ULL, seed ^ 0xA4093822299F31D0ULL};
   size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    hash = (hash ^ word) * 0x100000001B3ULL;
-    hash ^= hash >> 29;
+  for (; i + 32 <= size; i += 32) {
+    lanes[0] = MixWord(lanes[0], LoadWord(bytes + i));
+    lanes[1] = MixWord(lanes[1], LoadWord(bytes + i + 8));
+    lanes[2] = MixWord(lanes[2], LoadWord(bytes + i + 16));
+    lanes[3] = MixWord(lanes[3], LoadWord(bytes + i + 24));
   }
+  uint64_t hash = MixWord(MixWord(MixWord(lanes[0], lanes[1]), lanes[2]), lanes[3]);
+  for (; i + 8 <= size; i += 8) hash = MixWord(hash, LoadWord(bytes + i));
   for (; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ULL;
   return hash;
 }

@@ -75,8 +75,17 @@ const char* ResourceOverride() {
   return fromEnvironment && *fromEnvironment ? fromEnvironment : nullptr;
 }
 
+// folder / (name + extension) as std::filesystem joins them (name is bare:
+// no separator), made without building paths, as it is made for every
+// basic material.
 std::string Candidate(const std::string& folder, const std::string& name, const char* extension) {
-  return (std::filesystem::path(folder) / (name + extension)).string();
+  std::string candidate;
+  candidate.reserve(folder.size() + 1 + name.size() + 5);
+  candidate = folder;
+  if (!candidate.empty() && candidate.back() != '/') candidate += '/';
+  candidate += name;
+  candidate += extension;
+  return candidate;
 }
 
 constexpr const char* kExtensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".tga"};

@@ -59,6 +59,7 @@ struct Layout {
   bool linkAtPngName;              // "<name>.png" a symbolic link to a PNG elsewhere
   bool overridden;                 // QOR_RESOURCE_DIR names another folder
   bool filesBesideTheLibrary = false;  // made there even when overridden
+  bool overrideEndsInASlash = false;   // QOR_RESOURCE_DIR given as "<folder>/"
 };
 
 // Test names show the case.
@@ -97,7 +98,8 @@ protected:
 };
 
 TEST_P(BareNameResolution, AnswersAndReadsWhatThePlainRuleNames) {
-  ScopedEnv resources("QOR_RESOURCE_DIR", GetParam().overridden ? _override.path().c_str() : nullptr);
+  const std::string overriding = _override.path() + (GetParam().overrideEndsInASlash ? "/" : "");
+  ScopedEnv resources("QOR_RESOURCE_DIR", GetParam().overridden ? overriding.c_str() : nullptr);
   const Layout& layout = GetParam();
   int seed = 1;
   for (const char* extension : layout.files) qortest::WriteFile(Made(extension), ImageFor(extension, seed++));
@@ -160,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"PngInAnOverridingFolder", {".png"}, false, false, true},
                       Layout{"JpegInAnOverridingFolder", {".jpeg"}, false, false, true},
                       Layout{"NothingInAnOverridingFolder", {}, false, false, true},
-                      Layout{"PngBesideTheLibraryWhileOverridden", {".png"}, false, false, true, true}),
+                      Layout{"PngBesideTheLibraryWhileOverridden", {".png"}, false, false, true, true},
+                      Layout{"BmpInAnOverridingFolderNamedWithASlash", {".bmp"}, false, false, true, false, true}),
     [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 TEST(BareNameResolution, NamesThatAreNotBareAreNotLookedUp) {

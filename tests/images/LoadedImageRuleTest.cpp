@@ -116,6 +116,36 @@ TEST_P(LoadedImageRule, LoadedAfterTheRewriteAnswersForTheBytesThenInTheFile) {
   loaded->SubReference();
 }
 
+// A rewrite through the platform that changes one byte between the first
+// and last 4 KiB (which are read back) is told by the digest alone,
+// wherever the byte is: a digest that missed some positions (a word of a
+// lane skipped, a tail left out) would answer the old image.
+TEST(LoadedImageRuleDigest, EveryByteBetweenTheEdgesCounts) {
+  qortest::TempDir dir;
+  const std::string path = dir.file("large.png");
+  // Noise, which does not compress: the file is several times 8 KiB.
+  Bytes pixels = qortest::TestPixels(96, 96, 3);
+  uint32_t state = 2463534242u;
+  for (auto& byte : pixels) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<unsigned char>(state);
+  }
+  const Bytes original = qortest::EncodePNG(96, 96, 3, pixels);
+  ASSERT_GT(original.size(), 3 * 4096u);
+  for (size_t at = 4096; at < original.size() - 4096; at += at < 4096 + 64 ? 1 : 331) {
+    PlatformWrite(path, original);
+    QORTexturePixelImage* loaded = QORTexturePixelImage::GetImage(path.c_str(), QORReadOnly);
+    ASSERT_NE(loaded, nullptr);
+    Bytes changed = original;
+    changed[at] ^= 0x01;
+    PlatformWrite(path, changed);
+    EXPECT_EQ(QORTexturePixelImage::GetImageFromList(path.c_str()), nullptr) << "byte " << at;
+    loaded->SubReference();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rewrites, LoadedImageRule,
     ::testing::Values(
