@@ -67,12 +67,24 @@ const QORUnicodeString& QORLightXmlElement::NoName() {
   return empty;
 }
 
-const QORUnicodeString* QORLightXmlDocument::Name(const char* text) {
+const QORUnicodeString* QORLightXmlDocument::Name(const char* text, RecentNames& recentNames) {
   const std::string_view utf8 = text ? text : "";
+  // A name's held bytes are its text's whenever the text is valid UTF-8,
+  // and can equal no invalid text: a match is the name.
+  const QORUnicodeString*& recent = recentNames[RecentSlot(utf8)];
+  if (recent && recent->GetUTF8() == utf8) return recent;
   auto known = _names.find(utf8);
   if (known == _names.end())
     known = _names.emplace(std::string(utf8), std::make_unique<QORUnicodeString>(utf8.data())).first;
-  return known->second.get();
+  recent = known->second.get();
+  return recent;
+}
+
+size_t QORLightXmlDocument::RecentSlot(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto first = static_cast<unsigned char>(text.front());
+  const auto last = static_cast<unsigned char>(text.back());
+  return (text.size() * 31 + first * 7 + last) % kRecentNames;
 }
 
 namespace {
@@ -153,6 +165,7 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
     int depth;
   };
   try {
+    RecentNames recentNames{};
     std::vector<Pending> stack;
     stack.push_back({rootNode, built->NewElement(), 1});
     while (!stack.empty()) {
@@ -172,7 +185,7 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
       }
       if (!budgetScope.Charge(bytes)) return overBudget();
       built->_bytes += bytes;
-      element._tag = built->Name(current.node.name());
+      element._tag = built->Name(current.node.name(), recentNames);
       // Runs of the document's storage, taken once per element: a vector
       // each made most of a tree's allocations.
       if (attributes > 0) element._attributes = built->_attributes.Take(attributes);
@@ -180,7 +193,7 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
       for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
            attribute = attribute.next_attribute()) {
         QORLightXmlElement::Attribute& slot = element._attributes[element._attributeCount++];
-        slot.first = built->Name(attribute.name());
+        slot.first = built->Name(attribute.name(), recentNames);
         slot.second = FromPugi(attribute.value());
       }
       // The text is made from pugixml's own when it is in one piece, the

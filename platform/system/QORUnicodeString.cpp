@@ -378,15 +378,16 @@ QORString QORUnicodeString::ConvertToChar() const { return QORString(_utf8); }
 size_t QORUnicodeString::Hash() const {
   constexpr uint64_t kPrime = 1099511628211ull;
   // An ASCII character's three high bytes are zero: each of them only
-  // multiplies.
-  constexpr uint64_t kPrimeCubed = kPrime * kPrime * kPrime;
+  // multiplies, so the four steps are one multiplication by the prime's
+  // fourth power (arithmetic modulo 2^64).
+  constexpr uint64_t kPrimeToTheFourth = kPrime * kPrime * kPrime * kPrime;
   uint64_t hash = 14695981039346656037ull;
   const unsigned char* bytes = BytesOf(_utf8);
   const size_t size = _utf8.size();
   size_t i = 0;
   while (i < size) {
     if (bytes[i] < 0x80) {
-      hash = ((hash ^ bytes[i]) * kPrime) * kPrimeCubed;
+      hash = (hash ^ bytes[i]) * kPrimeToTheFourth;
       ++i;
       continue;
     }

@@ -131,6 +131,8 @@ const NamedDocument kDocuments[] = {
     {"NonAsciiNamesAndValues",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r \xC3\xA9t\xC3\xA9=\"\xE2\x82\xAC\"><\xC3\xA9>\xF0\x9F\x98\x80</\xC3\xA9></r>"},
     {"InvalidUtf8InValueAndText", "<r a=\"x\xFFy\" b=\"\xC3\"><t>\xED\xA0\x80 and \xE2\x82</t></r>"},
+    {"InvalidUtf8InNames",
+     "<r><\xC3 a\xFF=\"1\"/><\xC3 a\xFF=\"2\"/><\xEF\xBF\xBD a\xEF\xBF\xBD=\"3\" b=\"4\"/><ab ba=\"5\"/><ba ab=\"6\"/></r>"},
     {"DuplicateAttributeNames", "<r a=\"first\" a=\"second\" b=\"\"/>"},
     {"RepeatedNamesAcrossElements", "<r><c id=\"1\"/><c id=\"2\" Id=\"upper\"/><d id=\"3\"><c id=\"4\"/></d></r>"},
     {"Latin1Declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xE9t\xE9\">caf\xE9</r>"},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -102,7 +103,13 @@ public:
 
 private:
   // The one copy of each tag and attribute name, by its UTF-8 text.
-  const QORUnicodeString* Name(const char* text);
+  // A tree repeats a few names over and over: the last name seen in each
+  // slot of a cheap mix of length and end bytes is tried before the map.
+  // Kept by the parse, not the document, which lives on.
+  static constexpr size_t kRecentNames = 64;
+  using RecentNames = std::array<const QORUnicodeString*, kRecentNames>;
+  static size_t RecentSlot(std::string_view text);
+  const QORUnicodeString* Name(const char* text, RecentNames& recentNames);
   // A new element of this document.
   QORLightXmlElement* NewElement();
   // Every element in use, in order of creation.
