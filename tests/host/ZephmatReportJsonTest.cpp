@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -24,8 +25,7 @@ namespace {
 // The plain way: the whole tree, dumped.
 std::string Dumped(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace); }
 
-// A tree written through the writer's own calls, numbers other than
-// integers and booleans aside (those go through Value).
+// A tree written through the writer's own calls.
 void WriteThrough(ZephmatJsonWriter& writer, const json& value) {
   if (value.is_object()) {
     writer.BeginObject();
@@ -44,6 +44,10 @@ void WriteThrough(ZephmatJsonWriter& writer, const json& value) {
     writer.Integer(value.get<long long>());
   } else if (value.is_null()) {
     writer.Null();
+  } else if (value.is_boolean()) {
+    writer.Bool(value.get<bool>());
+  } else if (value.is_number_float()) {
+    writer.Double(value.get<double>());
   } else {
     writer.Value(value);
   }
@@ -61,7 +65,8 @@ std::vector<WriterCase> WriterCases() {
       {"EmptyObject", json::object()},
       {"EmptyArray", json::array()},
       {"Scalars", {{"int", -42}, {"big", 1234567890123LL}, {"bool", true}, {"null", nullptr}, {"float", 0.1f}}},
-      {"Doubles", {0.5, 1.0, -0.0, 1e-7, 123456789.125, 3.4028234663852886e38, 0.30000001192092896}},
+      {"Doubles", {0.5, 1.0, -0.0, 1e-7, 123456789.125, 3.4028234663852886e38, 0.30000001192092896, 1e300, -2.5e-300,
+                   std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}},
       {"EscapedStrings", {"quote \" backslash \\ slash /", "tab\tnew line\ncarriage\r", std::string("nul\0one\x01", 8),
                           "bell\a form\f back\b", "delete \x7f", "unit\x1f"}},
       {"NonAscii", {"é 中 🎨", "Représentation/Fläche[2]"}},
@@ -101,6 +106,24 @@ TEST_P(JsonWriter, WritesTheBytesOfTheDump) {
     writer.EndObject();
   }
   EXPECT_EQ(placed.str(), Dumped({{"deep", {{{"value", value}}, value}}, {"top", value}}));
+
+  // Written apart at the depth where it then stands.
+  std::ostringstream spliced;
+  {
+    ZephmatJsonWriter writer(spliced);
+    writer.BeginObject();
+    writer.Key("deep");
+    writer.BeginArray();
+    writer.BeginObject();
+    writer.Key("value");
+    ZephmatJsonWriter apart(3);
+    WriteThrough(apart, value);
+    writer.Text(apart.Take());
+    writer.EndObject();
+    writer.EndArray();
+    writer.EndObject();
+  }
+  EXPECT_EQ(spliced.str(), Dumped({{"deep", {{{"value", value}}}}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, JsonWriter, ::testing::ValuesIn(WriterCases()),
@@ -129,18 +152,27 @@ TEST_P(ZephmatReportJson, WrittenStraightIsTheDumpOfTheTree) {
   qortest::InProcessImport import;
   std::string error;
   ASSERT_TRUE(import.Run(archive, error)) << error;
-  // Names as a command line and a file system may give them.
-  ZephmatReport report(
-      {archive + " \"odd\" \\ \t\xff", &import.result, import.plugin.CacheKeys(), import.plugin.CacheMaterials(), true});
-  report.SetExtracted({out + "/texture.png", out + "/Fläche \"1\".png"});
-  report.SetWarnings({"settings folder \"x\\y\" is not readable", "stray \xfe byte"});
-  report.SetFreedByFlush(import.Flush());
+  // The materials as trees and as text, both read before the idle flush;
+  // names as a command line and a file system may give them.
+  std::vector<ZephmatReport> reports;
+  for (const auto materials : {ZephmatReportInput::Descriptions, ZephmatReportInput::Texts})
+    reports.emplace_back(ZephmatReportInput{archive + " \"odd\" \\ \t\xff", &import.result, import.plugin.CacheKeys(),
+                                            import.plugin.CacheMaterials(), materials});
+  const int freed = import.Flush();
+  for (ZephmatReport& report : reports) {
+    report.SetExtracted({out + "/texture.png", out + "/Fläche \"1\".png"});
+    report.SetWarnings({"settings folder \"x\\y\" is not readable", "stray \xfe byte"});
+    report.SetFreedByFlush(freed);
+  }
 
-  const json tree = report.ToJson();
+  const json tree = reports[0].ToJson();
   ASSERT_EQ(tree["elements"].size(), import.result.elements.size());
-  std::ostringstream written;
-  report.WriteJson(written);
-  EXPECT_EQ(written.str(), Dumped(tree));
+  const std::string dumped = Dumped(tree);
+  for (const ZephmatReport& report : reports) {
+    std::ostringstream written;
+    report.WriteJson(written);
+    EXPECT_EQ(written.str(), dumped);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedArchives, ZephmatReportJson, ::testing::ValuesIn(qortest::GeneratedShapes()),

@@ -2,6 +2,7 @@
 #include "ZephmatJsonWriter.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -57,12 +58,30 @@ void ZephmatJsonWriter::Null() {
   _buffer += "null";
 }
 
+void ZephmatJsonWriter::Double(double value) {
+  BeforeValue();
+  if (!std::isfinite(value)) {
+    _buffer += "null";
+    return;
+  }
+  // nlohmann's own conversion, the one its dump calls for a double.
+  char text[64];
+  _buffer.append(text, nlohmann::detail::to_chars(text, text + sizeof text, value));
+  MaybeFlush();
+}
+
+void ZephmatJsonWriter::Text(std::string_view value) {
+  BeforeValue();
+  _buffer += value;
+  MaybeFlush();
+}
+
 void ZephmatJsonWriter::Value(const nlohmann::json& value) {
   BeforeValue();
   // Dumped at depth 0: every line after the first moves in to this depth.
   // A dumped string holds no raw line break, so each one starts a line.
   const std::string text = Dump(value, 2);
-  const size_t depth = _levels.size();
+  const size_t depth = Depth();
   size_t from = 0;
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
     _buffer.append(text, from, at + 1 - from);
@@ -74,7 +93,8 @@ void ZephmatJsonWriter::Value(const nlohmann::json& value) {
 }
 
 void ZephmatJsonWriter::Flush() {
-  _out << _buffer;
+  if (!_out) return;
+  *_out << _buffer;
   _buffer.clear();
 }
 
@@ -89,7 +109,7 @@ void ZephmatJsonWriter::End(char close) {
   _levels.pop_back();
   if (!empty) {
     _buffer += '\n';
-    Indent(_levels.size());
+    Indent(Depth());
   }
   _buffer += close;
   MaybeFlush();
@@ -107,7 +127,7 @@ void ZephmatJsonWriter::NewMember() {
   Level& level = _levels.back();
   _buffer += level.empty ? "\n" : ",\n";
   level.empty = false;
-  Indent(_levels.size());
+  Indent(Depth());
 }
 
 void ZephmatJsonWriter::Escaped(std::string_view text) {
@@ -121,5 +141,5 @@ void ZephmatJsonWriter::Escaped(std::string_view text) {
 }
 
 void ZephmatJsonWriter::MaybeFlush() {
-  if (_buffer.size() >= kBlock) Flush();
+  if (_out && _buffer.size() >= kBlock) Flush();
 }

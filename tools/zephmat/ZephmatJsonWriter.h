@@ -11,7 +11,10 @@
 
 class ZephmatJsonWriter {
 public:
-  explicit ZephmatJsonWriter(std::ostream& out) : _out(out) {}
+  explicit ZephmatJsonWriter(std::ostream& out) : _out(&out) {}
+  // Gathers the text of one value that stands depth levels deep in another
+  // writer's output, for Take and that writer's Text.
+  explicit ZephmatJsonWriter(size_t depth) : _depth(depth) {}
   ~ZephmatJsonWriter() { Flush(); }
   ZephmatJsonWriter(const ZephmatJsonWriter&) = delete;
   ZephmatJsonWriter& operator=(const ZephmatJsonWriter&) = delete;
@@ -29,11 +32,18 @@ public:
   void Integer(long long value);
   void Bool(bool value);
   void Null();
+  // As nlohmann writes a double: its shortest text that reads back the
+  // same, null when it is not finite.
+  void Double(double value);
   // Any value, dumped by nlohmann where it stands.
   void Value(const nlohmann::json& value);
+  // A value that a gathering writer of this depth wrote (Take).
+  void Text(std::string_view value);
 
   // Hands what is gathered to the stream.
   void Flush();
+  // What a gathering writer holds, taken out of it.
+  std::string Take() { return std::move(_buffer); }
 
 private:
   void Begin(char open, bool object);
@@ -41,6 +51,8 @@ private:
   // The separator and indentation before a value (none after a key).
   void BeforeValue();
   void NewMember();
+  // Levels open in this writer and those it stands in.
+  size_t Depth() const { return _depth + _levels.size(); }
   void Indent(size_t depth) { _buffer.append(2 * depth, ' '); }
   void Escaped(std::string_view text);
   void MaybeFlush();
@@ -49,7 +61,8 @@ private:
     bool object;
     bool empty;
   };
-  std::ostream& _out;
+  std::ostream* _out = nullptr;  // none: gathering
+  size_t _depth = 0;
   std::string _buffer;
   std::vector<Level> _levels;
   bool _afterKey = false;

@@ -112,14 +112,19 @@ json Shader(const QORGraphicMaterial& material) {
 
 }  // namespace
 
-json FloatValue(float value) {
-  if (!std::isfinite(value)) return nullptr;  // JSON has no text for them
+double ShortestDouble(float value) {
+  if (!std::isfinite(value)) return value;
   char text[32];
   auto [end, ec] = std::to_chars(text, text + sizeof text, value);
   if (ec != std::errc()) return static_cast<double>(value);
   double shortest = static_cast<double>(value);
   std::from_chars(text, end, shortest);
   return shortest;
+}
+
+json FloatValue(float value) {
+  if (!std::isfinite(value)) return nullptr;  // JSON has no text for them
+  return ShortestDouble(value);
 }
 
 const std::vector<int>& ZephmatAlphaValues::Of(const QORTexturePixelImage& image) {

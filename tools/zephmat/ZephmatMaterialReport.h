@@ -24,11 +24,15 @@ private:
   std::map<std::tuple<const unsigned char*, long long, int>, std::vector<int>> _known;
 };
 
+// The double that the float's shortest decimal text reads as (one that is
+// not finite as it is).
+double ShortestDouble(float value);
 // The JSON number that reads back to the same single-precision value: the
-// float's shortest decimal text, as a double.
+// float's shortest decimal text, as a double; null when not finite.
 nlohmann::json FloatValue(float value);
 
 nlohmann::json DescribeMaterial(const QORGraphicMaterial& material, ZephmatAlphaValues* alpha = nullptr);
+
 
 // basic, textured, mapped or shader.
 std::string MaterialKind(const QORGraphicMaterial& material);

@@ -9,6 +9,7 @@
 #include "QORListValQORUnicodeString.h"
 #include "ZephmatJsonWriter.h"
 #include "ZephmatMaterialReport.h"
+#include "ZephmatMaterialWriter.h"
 
 using nlohmann::json;
 
@@ -67,7 +68,7 @@ ZephmatReport::ZephmatReport(const ZephmatReportInput& input) : _archive(input.a
       const auto* material = dynamic_cast<const QORGraphicMaterial*>((*input.cacheMaterials)[i]);
       if (!material) continue;
       const int ordinal = ordinalOf(material);
-      if (!input.describeMaterials) continue;
+      if (input.materials == ZephmatReportInput::Kinds) continue;
       _cache.push_back({(*input.cacheKeys)[i].ToUTF8(), ordinal});
       if (keyEntry.size() < order.size()) keyEntry.resize(order.size(), -1);
       if (keyEntry[ordinal - 1] < 0) keyEntry[ordinal - 1] = static_cast<int>(_cache.size()) - 1;
@@ -79,13 +80,21 @@ ZephmatReport::ZephmatReport(const ZephmatReportInput& input) : _archive(input.a
   // comes after it), so alpha values can be remembered by pixel storage.
   ZephmatAlphaValues alpha;
   _kinds.reserve(order.size());
-  if (input.describeMaterials) _descriptions.reserve(order.size());
+  if (input.materials == ZephmatReportInput::Descriptions) _descriptions.reserve(order.size());
+  if (input.materials == ZephmatReportInput::Texts) _texts.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     _kinds.push_back(MaterialKind(*order[i]));
-    if (!input.describeMaterials) continue;
-    json description = DescribeMaterial(*order[i], &alpha);
-    description["key"] = keyEntry[i] < 0 ? json(nullptr) : json(_cache[static_cast<size_t>(keyEntry[i])].key);
-    _descriptions.push_back(std::move(description));
+    const std::string* key = keyEntry[i] < 0 ? nullptr : &_cache[static_cast<size_t>(keyEntry[i])].key;
+    if (input.materials == ZephmatReportInput::Descriptions) {
+      json description = DescribeMaterial(*order[i], &alpha);
+      description["key"] = key ? json(*key) : json(nullptr);
+      _descriptions.push_back(std::move(description));
+    } else if (input.materials == ZephmatReportInput::Texts) {
+      // The report's "materials" object stands in its top level.
+      ZephmatJsonWriter text(2);
+      WriteMaterial(text, *order[i], alpha, key);
+      _texts.push_back(text.Take());
+    }
   }
 }
 
@@ -222,15 +231,19 @@ void ZephmatReport::WriteJson(std::ostream& out) const {
   writer.Integer(_freedByFlush);
 
   // By id as text: "m1", "m10", "m100", ..., "m2".
+  const size_t described = std::max(_descriptions.size(), _texts.size());
   std::vector<std::pair<std::string, size_t>> ids;
-  ids.reserve(_descriptions.size());
-  for (size_t i = 0; i < _descriptions.size(); ++i) ids.emplace_back(MaterialId(static_cast<int>(i) + 1), i);
+  ids.reserve(described);
+  for (size_t i = 0; i < described; ++i) ids.emplace_back(MaterialId(static_cast<int>(i) + 1), i);
   std::sort(ids.begin(), ids.end());
   writer.Key("materials");
   writer.BeginObject();
   for (const auto& [id, index] : ids) {
     writer.Key(id);
-    writer.Value(_descriptions[index]);
+    if (_texts.empty())
+      writer.Value(_descriptions[index]);
+    else
+      writer.Text(_texts[index]);
   }
   writer.EndObject();
 

@@ -21,15 +21,19 @@ struct ZephmatReportInput {
   const ZephmatImportResult* import = nullptr;
   const QORListValQORUnicodeString* cacheKeys = nullptr;
   const QORListPtrQORBaseUnknown* cacheMaterials = nullptr;
-  // false when only the table will be printed: each material is read for
-  // its kind alone, not described for the JSON report.
-  bool describeMaterials = true;
+  // What the report keeps of each material.
+  enum Materials {
+    Kinds,         // its kind alone: enough for the table
+    Descriptions,  // its description as a JSON tree: for ToJson
+    Texts,         // its description as text: for WriteJson only
+  };
+  Materials materials = Descriptions;
 };
 
 class ZephmatReport {
 public:
-  // Reads every material now (before the idle flush): its description, or
-  // only its kind when the input asks for no descriptions.
+  // Reads every material now (before the idle flush), for what the input
+  // asks.
   explicit ZephmatReport(const ZephmatReportInput& input);
 
   void SetExtracted(std::vector<std::string> files) { _extracted = std::move(files); }
@@ -44,9 +48,10 @@ public:
   int HandedOutMaterials() const { return _handedOut; }
   int CacheOnlyMaterials() const { return static_cast<int>(_kinds.size()) - _handedOut; }
 
-  // Both need a report that describes its materials. WriteJson writes the
-  // bytes of ToJson's dump with an indent of two (strings that are no UTF-8
-  // have U+FFFD in place of their stray bytes), without building the tree.
+  // WriteJson writes the bytes of ToJson's dump with an indent of two
+  // (strings that are no UTF-8 have U+FFFD in place of their stray bytes),
+  // without building the tree. ToJson needs the materials' descriptions,
+  // WriteJson them or their texts.
   nlohmann::json ToJson() const;
   void WriteJson(std::ostream& out) const;
   void PrintTable(std::ostream& out) const;
@@ -69,7 +74,9 @@ private:
   // Materials by ordinal (1 for "m1"); an element's 0 is none.
   std::vector<int> _elementMaterials;
   std::vector<std::string> _kinds;
-  std::vector<nlohmann::json> _descriptions;  // empty without descriptions
+  // By ordinal, each empty unless the input asked for it.
+  std::vector<nlohmann::json> _descriptions;
+  std::vector<std::string> _texts;  // laid out two levels deep, as in the report
   std::vector<CacheEntry> _cache;
   std::vector<std::string> _extracted;
   int _freedByFlush = 0;

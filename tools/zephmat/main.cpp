@@ -161,11 +161,13 @@ int Run(int argc, char** argv, std::string& stage) {
   }
   stage = "writing the report";
 
-  // The table needs each material's kind alone; show and the JSON report
-  // describe every material.
-  const bool describeMaterials = options.command == "show" || !options.jsonFile.empty();
+  // The table needs each material's kind alone, show the descriptions as
+  // JSON trees, the JSON report their text.
+  const ZephmatReportInput::Materials materials = options.command == "show" ? ZephmatReportInput::Descriptions
+                                                  : options.jsonFile.empty() ? ZephmatReportInput::Kinds
+                                                                             : ZephmatReportInput::Texts;
   ZephmatReport& report = *KeepToExit(
-      new ZephmatReport({options.archive, &result, plugin.CacheKeys(), plugin.CacheMaterials(), describeMaterials}));
+      new ZephmatReport({options.archive, &result, plugin.CacheKeys(), plugin.CacheMaterials(), materials}));
   report.SetExtracted(temp.WrittenFiles());
   report.SetWarnings(warnings);
 
