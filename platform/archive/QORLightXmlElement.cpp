@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "detail/QORLightXmlDocument.h"
+#include "detail/QORXmlSharedNames.h"
 #include "detail/QORXmlTreeBudget.h"
 
 QORLightXmlElementItf::~QORLightXmlElementItf() = default;
@@ -73,6 +74,10 @@ const QORUnicodeString* QORLightXmlDocument::Name(const char* text, RecentNames&
   // and can equal no invalid text: a match is the name.
   const QORUnicodeString*& recent = recentNames[RecentSlot(utf8)];
   if (recent && recent->GetUTF8() == utf8) return recent;
+  if (const QORUnicodeString* shared = QORXmlSharedNames::Find(utf8)) {
+    recent = shared;
+    return recent;
+  }
   auto known = _names.find(utf8);
   if (known == _names.end())
     known = _names.emplace(std::string(utf8), std::make_unique<QORUnicodeString>(utf8.data())).first;

@@ -120,6 +120,17 @@ std::string UnevenElements() {
   return text + "</big></r>";
 }
 
+// More distinct names than the process keeps for all documents, and names
+// longer than it keeps: the rest are the document's own.
+std::string ManyDistinctNames() {
+  std::string text = "<r>";
+  for (int i = 0; i < 1500; ++i)
+    text += "<tag" + std::to_string(i) + " attribute" + std::to_string(i) + "=\"" + std::to_string(i) + "\" id=\"x\"/>";
+  const std::string longName(100, 'n');
+  text += "<" + longName + " " + longName + "=\"long\"/><" + longName + " " + longName + "=\"again\"/>";
+  return text + "</r>";
+}
+
 const NamedDocument kDocuments[] = {
     {"OneEmptyElement", "<r/>"},
     {"AttributesShortAndLong",
@@ -139,6 +150,7 @@ const NamedDocument kDocuments[] = {
     {"Utf16WithByteOrderMark", Utf16LittleEndian("<r a=\"urn:x#7\"><c>text of a wide document</c></r>")},
     {"ManyElements", ManyElements()},
     {"UnevenElements", UnevenElements()},
+    {"ManyDistinctNames", ManyDistinctNames()},
 };
 
 // The root of the entry entry.xml holding bytes, in an archive in memory.

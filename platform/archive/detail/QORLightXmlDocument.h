@@ -102,13 +102,14 @@ public:
   size_t GetElementCount() const { return _elementCount; }
 
 private:
-  // The one copy of each tag and attribute name, by its UTF-8 text.
   // A tree repeats a few names over and over: the last name seen in each
-  // slot of a cheap mix of length and end bytes is tried before the map.
-  // Kept by the parse, not the document, which lives on.
+  // slot of a cheap mix of length and end bytes is tried first. Kept by the
+  // parse, not the document, which lives on.
   static constexpr size_t kRecentNames = 64;
   using RecentNames = std::array<const QORUnicodeString*, kRecentNames>;
   static size_t RecentSlot(std::string_view text);
+  // The one copy of a tag or attribute name, by its UTF-8 text: the
+  // process's own when its table has it, else the document's.
   const QORUnicodeString* Name(const char* text, RecentNames& recentNames);
   // A new element of this document.
   QORLightXmlElement* NewElement();
@@ -125,7 +126,8 @@ private:
   size_t _blockSize = 0;  // elements in the last block
   size_t _blockUsed = 0;  // of which in use
   size_t _elementCount = 0;
-  // Looked up by the parser's text without making a key string of it.
+  // Names beyond the process's table, looked up by the parser's text
+  // without making a key string of it.
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }

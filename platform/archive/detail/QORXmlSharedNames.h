@@ -1,0 +1,24 @@
+// Tag and attribute names held once for the whole process, so that the many
+// small documents of an archive, which repeat the same few names, neither
+// make nor keep a copy of each.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "QORUnicodeString.h"
+
+namespace QORXmlSharedNames {
+
+// The table takes names up to these bounds and no more, so that what it
+// keeps stays small whatever archives the process reads; beyond them a
+// document holds its own names.
+constexpr size_t kMaxNames = 1024;
+constexpr size_t kMaxNameBytes = 64;
+
+// The process's one string for the name spelt by text (pugixml's UTF-8 as
+// it comes, checked as any string), or null when the table has no room for
+// it. The string lives as long as the process. Safe from any thread.
+const QORUnicodeString* Find(std::string_view text);
+
+}  // namespace QORXmlSharedNames
