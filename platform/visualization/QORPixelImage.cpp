@@ -105,16 +105,31 @@ HRESULT QORPixelImage::FillPixelByte(int offset, unsigned char value) {
       result = QORInternPixelBuffer(result);
       source.filled[key] = result;
     }
-    // The most recent first; the oldest of the kept ones goes.
-    constexpr size_t kKeptFills = 8;
+    // The most recent first. Of the fills that no image holds any more, the
+    // last eight are kept; fills that images still hold cost nothing to
+    // keep and do not push those out (a fill that a textured material takes
+    // and lets go again would otherwise be made anew whenever more than
+    // eight fills that basic materials keep came between). At most 64 are
+    // listed, the oldest going first.
+    constexpr size_t kKeptUnheldFills = 8;
+    constexpr size_t kListedFills = 64;
     auto& recent = source.recentFills;
     auto at = std::find(recent.begin(), recent.end(), result);
     if (at == recent.end()) {
-      if (recent.size() < kKeptFills) recent.push_back(nullptr);
+      recent.push_back(result);
       at = recent.end() - 1;
     }
     std::rotate(recent.begin(), at, at + 1);
-    recent.front() = result;
+    size_t unheld = 0;
+    for (auto it = recent.begin(); it != recent.end();) {
+      // Held by the list alone (the one just made is held by result too).
+      if (it->use_count() == 1 && ++unheld > kKeptUnheldFills) {
+        it = recent.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (recent.size() > kListedFills) recent.resize(kListedFills);
     _pixels = std::move(result);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

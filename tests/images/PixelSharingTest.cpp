@@ -11,6 +11,7 @@
 #include "QORGraphicMaterial.h"
 #include "QORTestSupport.h"
 #include "QORTexturePixelImage.h"
+#include "detail/QORPixelBuffer.h"
 
 using qortest::Bytes;
 using qortest::PixelsOf;
@@ -276,6 +277,71 @@ INSTANTIATE_TEST_SUITE_P(Cases, FillPixelByte,
                                            ByteFill{"GreyAlphaAlpha", QORPixelFormatGreyAlpha, 1, 9},
                                            ByteFill{"Grey", QORPixelFormatGrey, 0, 200}),
                          [](const ::testing::TestParamInfo<ByteFill>& info) { return std::string(info.param.name); });
+
+// A fill that no image holds any more is kept while fills that images
+// still hold come after it (as basic materials keep theirs), and forgotten
+// once more than eight others that nobody holds came after it; either way the next image filled
+// alike shows what the plain loop gives.
+struct LetGoFill {
+  const char* name;
+  int heldBetween;    // fills asked between, each kept by its image
+  int letGoBetween;   // fills asked between, each let go at once
+  bool keptFill;      // the first fill's buffer is taken again (else made anew)
+};
+
+void PrintTo(const LetGoFill& c, std::ostream* out) { *out << c.name; }
+
+class FillLetGo : public PixelSharing, public ::testing::WithParamInterface<LetGoFill> {};
+
+TEST_P(FillLetGo, IsTakenAgainWhileKeptAndGivesWhatThePlainLoopGives) {
+  const LetGoFill& c = GetParam();
+  // Pixels of this case's own: equal pixels that earlier cases keep would
+  // be shared with it.
+  WriteFile(_path, Png(40 + 31 * c.heldBetween + c.letGoBetween));
+  auto filled = [&](unsigned char value) {
+    QORPixelImage* image = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+    EXPECT_NE(image, nullptr);
+    EXPECT_EQ(S_OK, image->ChangeFormat(QORPixelFormatRGBA));
+    EXPECT_EQ(S_OK, image->FillPixelByte(3, value));
+    return image;
+  };
+  QORPixelImage* source = QORPixelImage::CreateFromFile(_path.c_str(), QORReadOnly, 0);
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(S_OK, source->ChangeFormat(QORPixelFormatRGBA));
+  QORPixelImage plain(*source);
+  unsigned char* own = plain.GetPixelsToModify();
+  for (long long at = 3; at < plain.GetByteCount(); at += 4) own[at] = 25;
+
+  QORPixelImage* first = filled(25);
+  const unsigned char* firstPixels = first->GetPixels();
+  first->Release();
+  std::vector<QORPixelImage*> held;
+  for (int i = 0; i < c.heldBetween; ++i) held.push_back(filled(static_cast<unsigned char>(100 + i)));
+  for (int i = 0; i < c.letGoBetween; ++i) filled(static_cast<unsigned char>(200 + i))->Release();
+
+  const size_t before = QORPixelBytesInUse();
+  QORPixelImage* again = filled(25);
+  EXPECT_EQ(PixelsOf(*again), PixelsOf(plain));
+  // Made anew, the buffer may well land where the forgotten one was, so
+  // only taking the kept one again can be told.
+  if (c.keptFill) {
+    EXPECT_EQ(again->GetPixels(), firstPixels) << "the kept fill is taken again";
+    EXPECT_EQ(QORPixelBytesInUse(), before) << "nothing made";
+  }
+  again->Release();
+  for (QORPixelImage* image : held) image->Release();
+  source->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FillLetGo,
+                         ::testing::Values(LetGoFill{"NothingBetween", 0, 0, true},
+                                           LetGoFill{"TwentyHeldFillsBetween", 20, 0, true},
+                                           LetGoFill{"SevenLetGoBetween", 0, 7, true},
+                                           LetGoFill{"TwentyHeldAndSevenLetGoBetween", 20, 7, true},
+                                           LetGoFill{"EightLetGoBetween", 0, 8, true},
+                                           LetGoFill{"NineLetGoBetween", 0, 9, false},
+                                           LetGoFill{"TwentyHeldAndNineLetGoBetween", 20, 9, false}),
+                         [](const ::testing::TestParamInfo<LetGoFill>& info) { return std::string(info.param.name); });
 
 TEST(PixelImageFill, OutsideAPixelOrWithoutPixelsFails) {
   QORPixelImage image(2, 2, QORPixelFormatRGB);

@@ -32,9 +32,11 @@ struct QORPixelBuffer {
   std::shared_ptr<QORPixelBuffer> converted[5];
   // The same pixels with one byte of every pixel set, by offset and value:
   // held by the images that fill alike, and forgotten with them, except for
-  // the last few asked for, which are kept (a fill that an image takes and
-  // soon lets go, as a textured material does with its environment map,
-  // would otherwise be made anew for every image).
+  // the last eight that no image holds any more, which are kept (a fill
+  // that an image takes and soon lets go, as a textured material does with
+  // its environment map, would otherwise be made anew for every image).
+  // recentFills lists the last fills asked for, at most 64, those still
+  // held by images beside those eight.
   std::unordered_map<unsigned int, std::weak_ptr<QORPixelBuffer>> filled;
   std::vector<std::shared_ptr<QORPixelBuffer>> recentFills;
 };
