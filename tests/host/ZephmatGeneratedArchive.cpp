@@ -90,7 +90,9 @@ std::vector<QORZephArchive::Entry> GeneratedArchive(const GeneratedShape& shape)
     // others that do not.
     auto add = [&](const std::string& bearing) {
       if (inGroup == 0) xml += "<Group>";
-      const std::string tag = added++ % 5 == 4 ? "Edge" : face;
+      const int turn = added++;
+      const int kind = shape.faceTags > 1 ? turn % shape.faceTags : 0;
+      const std::string tag = turn % 5 == 4 ? "Edge" : kind > 0 ? face + std::to_string(kind) : face;
       xml += "<" + tag + ">" + bearing + "</" + tag + ">";
       if (++inGroup == siblings) {
         xml += "</Group>";
@@ -122,6 +124,8 @@ std::vector<GeneratedShape> GeneratedShapes() {
   add({.name = "OneOfEachKind", .materials = 4, .ids = 6, .connections = 3});
   add({.name = "ManyRepeats", .materials = 40, .ids = 600, .products = 5, .connections = 30, .siblings = 4});
   add({.name = "ManySiblings", .materials = 12, .ids = 90, .products = 2, .connections = 6, .siblings = 40});
+  add({.name = "ManyTagsAmongSiblings", .materials = 12, .ids = 120, .products = 2, .connections = 6, .siblings = 60,
+       .faceTags = 20});
   add({.name = "OddNames", .materials = 8, .ids = 40, .products = 2, .connections = 6, .siblings = 3, .oddNames = true});
   add({.name = "DamagedEntry", .materials = 8, .ids = 30, .products = 2, .connections = 3, .damaged = true});
   return shapes;

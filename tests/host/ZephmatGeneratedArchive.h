@@ -19,6 +19,7 @@ struct GeneratedShape {
   int products = 1;   // entries the ids are spread over
   int connections = 0;  // placed textures; every third on an occurrence without multiplicity
   int siblings = 1;   // faces put side by side under one parent
+  int faceTags = 1;   // tags the faces take in turn (Face, Face1, Face2...)
   bool oddNames = false;  // entry names and tags with quotes, backslashes, control and non-ASCII characters
   bool damaged = false;   // an entry meant as XML that does not parse
 };

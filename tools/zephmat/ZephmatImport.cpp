@@ -21,7 +21,8 @@ std::vector<Element*>& Children(Element& element, std::vector<Element*>& childre
   return children;
 }
 
-bool Is(Element& element, const char* tag) { return element.GetTagName() == tag; }
+// Tags compared as bytes: the names asked for are ASCII.
+bool Is(Element& element, std::string_view tag) { return element.GetTagName().GetUTF8() == tag; }
 
 bool IsMaterialBearing(const std::vector<Element*>& children) {
   for (Element* child : children)
@@ -29,37 +30,50 @@ bool IsMaterialBearing(const std::vector<Element*>& children) {
   return false;
 }
 
-// Where a child stands among its siblings: its place among those of its
-// tag (from 1), or 0 when no sibling shares its tag. Most elements have a
-// few children, compared pairwise; many are counted by tag. Equal tags are
-// mostly one name held once by the document, so the name's address is
-// compared before its text.
-void ChildIndexes(const std::vector<Element*>& children, std::vector<int>& indexes) {
+// A tag among an element's children: its name and how many children bear
+// it, in all and so far.
+struct ChildTag {
+  const QORUnicodeString* name;
+  int total;
+  int seen;
+};
+
+// Where each child stands among its siblings: its place among those of its
+// tag (from 1), or 0 when no sibling shares its tag. The children's
+// distinct tags are listed as they come, each found first by the address
+// of its name (a document holds each name once), then by its text; past
+// 16 distinct tags they are counted in a map instead.
+void ChildIndexes(const std::vector<Element*>& children, std::vector<ChildTag>& tags, std::vector<size_t>& tagOf,
+                  std::vector<int>& indexes) {
+  constexpr size_t kListedTags = 16;
   const size_t count = children.size();
   indexes.assign(count, 0);
-  auto same = [&children](size_t i, size_t j) {
-    const QORUnicodeString& a = children[i]->GetTagName();
-    const QORUnicodeString& b = children[j]->GetTagName();
-    return &a == &b || a == b;
-  };
-  if (count <= 16) {
-    for (size_t i = 0; i < count; ++i) {
-      int index = 0, total = 0;
-      for (size_t j = 0; j < count; ++j) {
-        if (j != i && !same(i, j)) continue;
-        ++total;
-        if (j <= i) ++index;
-      }
-      indexes[i] = total > 1 ? index : 0;
-    }
-    return;
-  }
-  std::map<std::string_view, int> total, seen;
-  for (Element* child : children) ++total[child->GetTagName().GetUTF8()];
+  tags.clear();
+  tagOf.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    const std::string_view tag = children[i]->GetTagName().GetUTF8();
-    const int index = ++seen[tag];
-    indexes[i] = total[tag] > 1 ? index : 0;
+    const QORUnicodeString& name = children[i]->GetTagName();
+    size_t t = 0;
+    while (t < tags.size() && tags[t].name != &name && *tags[t].name != name) ++t;
+    if (t == tags.size()) {
+      if (tags.size() == kListedTags) {
+        std::map<std::string_view, int> total, seen;
+        for (Element* child : children) ++total[child->GetTagName().GetUTF8()];
+        for (size_t j = 0; j < count; ++j) {
+          const std::string_view tag = children[j]->GetTagName().GetUTF8();
+          const int index = ++seen[tag];
+          indexes[j] = total[tag] > 1 ? index : 0;
+        }
+        return;
+      }
+      tags.push_back({&name, 0, 0});
+    }
+    ++tags[t].total;
+    tagOf[i] = t;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    ChildTag& tag = tags[tagOf[i]];
+    ++tag.seen;
+    indexes[i] = tag.total > 1 ? tag.seen : 0;
   }
 }
 
@@ -98,6 +112,8 @@ bool ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStr
   std::vector<Pending> stack{{&root, 0, 0}};
   std::string path;
   std::vector<Element*> children;
+  std::vector<ChildTag> tags;
+  std::vector<size_t> tagOf;
   std::vector<int> indexes;
   while (!stack.empty()) {
     const Pending current = stack.back();
@@ -123,7 +139,7 @@ bool ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStr
       result.elements.push_back(std::move(element));
     }
 
-    ChildIndexes(children, indexes);
+    ChildIndexes(children, tags, tagOf, indexes);
     for (size_t i = children.size(); i-- > 0;) stack.push_back({children[i], path.size(), indexes[i]});
   }
   return bearing;
