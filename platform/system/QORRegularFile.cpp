@@ -39,6 +39,10 @@ bool ReadRegularFile(const std::string& path, unsigned long long maxBytes, Bytes
         break;
       } else {
         filled += static_cast<size_t>(count);
+        // A read that stopped short of the byte past the announced size,
+        // right at that size, met the end: asking once more would only
+        // hear it again. (A file that grew fills the byte past it.)
+        if (filled == static_cast<size_t>(status.st_size) && filled < buffer.size()) break;
       }
     }
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "QORPlatformExport.h"
+
 // Reads the regular file at path whole when it holds at most maxBytes. The
 // file is opened without blocking and examined through its descriptor, so a
 // pipe or device put at the name cannot stall the read. False when the path
@@ -14,7 +16,8 @@
 // missing, not a regular file, unreadable, or larger than maxBytes (also
 // when it grows past them while being read). info, when given, receives the
 // opened file's status.
-bool QORReadRegularFile(const std::string& path, unsigned long long maxBytes, std::string& contents,
-                        struct stat* info = nullptr);
-bool QORReadRegularFile(const std::string& path, unsigned long long maxBytes, std::vector<unsigned char>& contents,
-                        struct stat* info = nullptr);
+// Exported for the tests.
+QOR_PLATFORM_API bool QORReadRegularFile(const std::string& path, unsigned long long maxBytes, std::string& contents,
+                                         struct stat* info = nullptr);
+QOR_PLATFORM_API bool QORReadRegularFile(const std::string& path, unsigned long long maxBytes,
+                                         std::vector<unsigned char>& contents, struct stat* info = nullptr);
