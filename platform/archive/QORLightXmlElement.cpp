@@ -94,33 +94,37 @@ size_t QORLightXmlDocument::RecentSlot(std::string_view text) {
 
 namespace {
 
-constexpr size_t kFirstBlock = 16;
-constexpr size_t kLargestBlock = 1024;
+pugi::xml_node FirstElementChild(pugi::xml_node node) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+    if (child.type() == pugi::node_element) return child;
+  return {};
+}
 
-size_t NextBlockSize(size_t size) { return size == 0 ? kFirstBlock : std::min(size * 2, kLargestBlock); }
+pugi::xml_node NextElementSibling(pugi::xml_node node) {
+  for (pugi::xml_node sibling = node.next_sibling(); sibling; sibling = sibling.next_sibling())
+    if (sibling.type() == pugi::node_element) return sibling;
+  return {};
+}
+
+// The elements of root's tree (root included) and their attributes, in a
+// walk without recursion, however deep the document nests.
+void CountTree(pugi::xml_node root, size_t& elements, size_t& attributes) {
+  elements = 0;
+  attributes = 0;
+  for (pugi::xml_node node = root; node;) {
+    ++elements;
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
+      ++attributes;
+    pugi::xml_node next = FirstElementChild(node);
+    while (!next && node != root) {
+      next = NextElementSibling(node);
+      if (!next) node = node.parent();
+    }
+    node = next;
+  }
+}
 
 }  // namespace
-
-template <typename Visit>
-void QORLightXmlDocument::ForEachElement(Visit visit) {
-  size_t size = 0;
-  for (size_t block = 0; block < _blocks.size(); ++block) {
-    size = NextBlockSize(size);
-    const size_t used = block + 1 < _blocks.size() ? size : _blockUsed;
-    for (size_t i = 0; i < used; ++i) visit(_blocks[block][i]);
-  }
-}
-
-QORLightXmlElement* QORLightXmlDocument::NewElement() {
-  if (_blockUsed == _blockSize) {
-    const size_t size = NextBlockSize(_blocks.empty() ? 0 : _blockSize);
-    _blocks.push_back(std::make_unique<QORLightXmlElement[]>(size));
-    _blockSize = size;
-    _blockUsed = 0;
-  }
-  ++_elementCount;
-  return &_blocks.back()[_blockUsed++];
-}
 
 HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
                                    std::unique_ptr<QORLightXmlDocument>& document, std::string* reason,
@@ -170,34 +174,36 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
     int depth;
   };
   try {
+    size_t elementCount, attributeCount;
+    CountTree(rootNode, elementCount, attributeCount);
+    built->_elements.Reserve(elementCount);
+    built->_attributes.Reserve(attributeCount);
+    built->_children.Reserve(elementCount - 1);
     RecentNames recentNames{};
     std::vector<Pending> stack;
-    stack.push_back({rootNode, built->NewElement(), 1});
+    stack.push_back({rootNode, &built->_elements.Take(), 1});
     while (!stack.empty()) {
       const Pending current = stack.back();
       stack.pop_back();
       QORLightXmlElement& element = *current.element;
       size_t bytes = kElementBytes + StringBytes(current.node.name());
-      size_t attributes = 0, children = 0;
       for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
-           attribute = attribute.next_attribute()) {
+           attribute = attribute.next_attribute())
         bytes += kAttributeBytes + StringBytes(attribute.name()) + StringBytes(attribute.value());
-        ++attributes;
-      }
-      for (pugi::xml_node child = current.node.first_child(); child; child = child.next_sibling()) {
+      for (pugi::xml_node child = current.node.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) bytes += StringBytes(child.value());
-        if (child.type() == pugi::node_element) ++children;
-      }
       if (!budgetScope.Charge(bytes)) return overBudget();
       built->_bytes += bytes;
       element._tag = built->Name(current.node.name(), recentNames);
-      // Runs of the document's storage, taken once per element: a vector
-      // each made most of a tree's allocations.
-      if (attributes > 0) element._attributes = built->_attributes.Take(attributes);
-      if (children > 0) element._children = built->_children.Take(children);
+      // Runs of the document's arrays: a vector each made most of a tree's
+      // allocations. An element's children are listed before any of
+      // theirs, so each run is whole.
+      element._attributes = built->_attributes.Next();
+      element._children = built->_children.Next();
       for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
            attribute = attribute.next_attribute()) {
-        QORLightXmlElement::Attribute& slot = element._attributes[element._attributeCount++];
+        QORLightXmlElement::Attribute& slot = built->_attributes.Take();
+        ++element._attributeCount;
         slot.first = built->Name(attribute.name(), recentNames);
         slot.second = FromPugi(attribute.value());
       }
@@ -211,8 +217,9 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
           case pugi::node_element: {
             if (current.depth >= MaxDepth)
               return fail(E_FAIL, "elements nested deeper than " + std::to_string(MaxDepth));
-            QORLightXmlElement* childElement = built->NewElement();
-            element._children[element._childCount++] = childElement;
+            QORLightXmlElement* childElement = &built->_elements.Take();
+            built->_children.Take() = childElement;
+            ++element._childCount;
             stack.push_back({child, childElement, current.depth + 1});
             break;
           }
@@ -241,7 +248,7 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
   // not wrap within a process's life.
   static unsigned long long lastSerial = 0;
   const unsigned long long serial = ++lastSerial;
-  built->ForEachElement([serial](QORLightXmlElement& element) { element._serial = serial; });
+  for (size_t i = 0; i < built->_elements.Used(); ++i) built->_elements.Begin()[i]._serial = serial;
   document = std::move(built);
   return S_OK;
 }

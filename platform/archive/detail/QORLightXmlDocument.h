@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,7 +40,7 @@ private:
   // Tags and attribute names are held once per document (a tree repeats a
   // few of them thousands of times); values and texts per element.
   const QORUnicodeString* _tag = &NoName();
-  // Runs in the document's storage, like the elements themselves.
+  // Runs of the document's arrays, like the elements themselves.
   Attribute* _attributes = nullptr;
   QORLightXmlElement** _children = nullptr;
   uint32_t _attributeCount = 0;
@@ -48,35 +49,33 @@ private:
   unsigned long long _serial = 0;
 };
 
-// Runs of objects side by side in blocks that a document owns: a run is
-// never split and never moves, and all of them go with the document, so
-// that no element allocates for its attributes or children.
+// Objects side by side in one array that a document owns, sized before
+// the tree is built and handed out in order; nothing moves and all of them
+// go with the document, so that no element allocates for its attributes or
+// children.
 template <typename T>
-class QORLightXmlRuns {
+class QORLightXmlStore {
 public:
-  // count default-made objects next to each other (count > 0).
-  T* Take(size_t count) {
-    if (count > _left) {
-      // Small first, as most documents are: what is left of a block is
-      // lost until the document goes.
-      _blockSize = std::max(count, _blockSize == 0 ? kFirstBlock : std::min(_blockSize * 2, kLargestBlock));
-      _blocks.push_back(std::make_unique<T[]>(_blockSize));
-      _next = _blocks.back().get();
-      _left = _blockSize;
-    }
-    T* run = _next;
-    _next += count;
-    _left -= count;
-    return run;
+  // Room for exactly count default-made objects.
+  void Reserve(size_t count) {
+    _items = count ? std::make_unique<T[]>(count) : nullptr;
+    _capacity = count;
+    _used = 0;
   }
+  // Where the next one goes (one past the last, once all are taken).
+  T* Next() const { return _items.get() + _used; }
+  // The next one; never more than were reserved.
+  T& Take() {
+    if (_used == _capacity) throw std::bad_alloc();
+    return _items[_used++];
+  }
+  T* Begin() const { return _items.get(); }
+  size_t Used() const { return _used; }
 
 private:
-  static constexpr size_t kFirstBlock = 8;
-  static constexpr size_t kLargestBlock = 4096;
-  std::vector<std::unique_ptr<T[]>> _blocks;
-  T* _next = nullptr;
-  size_t _left = 0;
-  size_t _blockSize = 0;
+  std::unique_ptr<T[]> _items;
+  size_t _capacity = 0;
+  size_t _used = 0;
 };
 
 // Owns all elements of a tree side by side, so that neither building nor
@@ -98,8 +97,8 @@ public:
   // What the tree takes, as charged against its budget.
   size_t GetByteCount() const { return _bytes; }
 
-  QORLightXmlElement* GetRoot() const { return _blocks.empty() ? nullptr : &_blocks.front()[0]; }
-  size_t GetElementCount() const { return _elementCount; }
+  QORLightXmlElement* GetRoot() const { return _elements.Used() ? _elements.Begin() : nullptr; }
+  size_t GetElementCount() const { return _elements.Used(); }
 
 private:
   // A tree repeats a few names over and over: the last name seen in each
@@ -111,21 +110,12 @@ private:
   // The one copy of a tag or attribute name, by its UTF-8 text: the
   // process's own when its table has it, else the document's.
   const QORUnicodeString* Name(const char* text, RecentNames& recentNames);
-  // A new element of this document.
-  QORLightXmlElement* NewElement();
-  // Every element in use, in order of creation.
-  template <typename Visit>
-  void ForEachElement(Visit visit);
-
-  // Elements live in blocks that double in size (up to a bound), so that a
-  // tree of thousands of elements takes a few allocations, not one each;
-  // a block never moves, so elements keep their addresses.
-  std::vector<std::unique_ptr<QORLightXmlElement[]>> _blocks;
-  QORLightXmlRuns<QORLightXmlElement::Attribute> _attributes;
-  QORLightXmlRuns<QORLightXmlElement*> _children;
-  size_t _blockSize = 0;  // elements in the last block
-  size_t _blockUsed = 0;  // of which in use
-  size_t _elementCount = 0;
+  // Every element, attribute and child pointer of the tree, each kind in
+  // one array counted from pugixml's document before the tree is built:
+  // three allocations a tree, whatever its size, and none left unused.
+  QORLightXmlStore<QORLightXmlElement> _elements;
+  QORLightXmlStore<QORLightXmlElement::Attribute> _attributes;
+  QORLightXmlStore<QORLightXmlElement*> _children;
   // Names beyond the process's table, looked up by the parser's text
   // without making a key string of it.
   struct NameHash {
