@@ -180,7 +180,10 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
     built->_attributes.Reserve(attributeCount);
     built->_children.Reserve(elementCount - 1);
     RecentNames recentNames{};
+    // Never more than the tree has elements: sized once for the entries
+    // of an archive, grown only for a large one.
     std::vector<Pending> stack;
+    stack.reserve(std::min<size_t>(elementCount, 1024));
     stack.push_back({rootNode, &built->_elements.Take(), 1});
     while (!stack.empty()) {
       const Pending current = stack.back();
