@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +171,20 @@ bool IsPlainDecimal(const char* text) {
   return *p == '\0';
 }
 
+// The value of a plain decimal number: std::from_chars, correctly rounded
+// as strtod is and quicker, where it gives a value; strtod where it does
+// not (a value beyond the range of double, which strtod saturates).
+double PlainDecimal(const char* text, locale_t numeric) {
+  const char* begin = text;
+  while (*begin == ' ' || (*begin >= '\t' && *begin <= '\r')) ++begin;
+  // from_chars takes a '-' but no '+'.
+  if (*begin == '+') ++begin;
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(begin, begin + std::strlen(begin), value);
+  if (error == std::errc() && *end == '\0') return value;
+  return strtod_l(text, nullptr, numeric);
+}
+
 bool SameFormat(const char* format, const char* expected) {
   return format && std::strcmp(format, expected) == 0;
 }
@@ -309,7 +324,7 @@ int QORUnicodeString::ConvertToNum(double* value, const char* format) const {
   int converted;
   const locale_t numeric = NumericLocale();
   if (numeric && IsPlainDecimal(text)) {
-    *value = strtod_l(text, nullptr, numeric);
+    *value = PlainDecimal(text, numeric);
     return 1;
   }
   if (numeric) {
