@@ -13,25 +13,14 @@
 
 #include "QORTestArchives.h"
 
+using qortest::Printable;
+
 namespace {
 
 // The parse options of the importer: whitespace-only text kept when it is
 // an element's only child.
 constexpr unsigned int kOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
-std::string Printable(const std::string& bytes) {
-  std::string out;
-  char hex[5];
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 std::vector<QORLightXmlElementItf*> ChildrenOf(const QORLightXmlElementItf& element) {
   std::vector<QORLightXmlElementItf*> out;

@@ -14,6 +14,7 @@
 #include "QORTestHostEnvironment.h"
 #include "QORTestSupport.h"
 #include "ZephmatGeneratedArchive.h"
+#include "ZephmatGeneratedImport.h"
 #include "ZephmatInProcess.h"
 #include "ZephmatJsonWriter.h"
 #include "ZephmatReport.h"
@@ -140,18 +141,11 @@ TEST(JsonWriterBlocks, ManyValuesGoOutInBlocksInOrder) {
   EXPECT_EQ(out.str(), Dumped(many));
 }
 
-class ZephmatReportJson : protected qortest::HostEnvironment,
-                          public ::testing::TestWithParam<qortest::GeneratedShape> {};
+class ZephmatReportJson : public qortest::GeneratedImportTest {};
 
 TEST_P(ZephmatReportJson, WrittenStraightIsTheDumpOfTheTree) {
-  const std::string archive = qortest::WriteZip(dir.file("generated.zeph"), qortest::GeneratedArchive(GetParam()));
-  const std::string out = dir.file("out");
-  std::filesystem::create_directory(out);
-  qortest::ScopedEnv temp("QORTemp", out.c_str());
+  ASSERT_NO_FATAL_FAILURE(ImportGenerated());
 
-  qortest::InProcessImport import;
-  std::string error;
-  ASSERT_TRUE(import.Run(archive, error)) << error;
   // The materials as trees and as text, both read before the idle flush;
   // names as a command line and a file system may give them.
   std::vector<ZephmatReport> reports;
@@ -160,7 +154,7 @@ TEST_P(ZephmatReportJson, WrittenStraightIsTheDumpOfTheTree) {
                                             import.plugin.CacheMaterials(), materials});
   const int freed = import.Flush();
   for (ZephmatReport& report : reports) {
-    report.SetExtracted({out + "/texture.png", out + "/Fläche \"1\".png"});
+    report.SetExtracted({extractDir + "/texture.png", extractDir + "/Fläche \"1\".png"});
     report.SetWarnings({"settings folder \"x\\y\" is not readable", "stray \xfe byte"});
     report.SetFreedByFlush(freed);
   }

@@ -13,6 +13,7 @@
 #include "QORTestHostEnvironment.h"
 #include "QORTestSupport.h"
 #include "ZephmatGeneratedArchive.h"
+#include "ZephmatGeneratedImport.h"
 #include "ZephmatInProcess.h"
 
 namespace {
@@ -45,16 +46,10 @@ void PlainWalk(const std::string& entry, const QORLightXmlElementItf& element, c
   }
 }
 
-class ZephmatWalk : protected qortest::HostEnvironment, public ::testing::TestWithParam<qortest::GeneratedShape> {};
+class ZephmatWalk : public qortest::GeneratedImportTest {};
 
 TEST_P(ZephmatWalk, VisitsWhatAPlainRecursiveWalkVisits) {
-  const std::string archive = qortest::WriteZip(dir.file("generated.zeph"), qortest::GeneratedArchive(GetParam()));
-  const std::string out = dir.file("out");
-  std::filesystem::create_directory(out);
-  qortest::ScopedEnv temp("QORTemp", out.c_str());
-  qortest::InProcessImport import;
-  std::string error;
-  ASSERT_TRUE(import.Run(archive, error)) << error;
+  ASSERT_NO_FATAL_FAILURE(ImportGenerated());
 
   std::vector<Visited> walked;
   for (const ZephmatElementResult& element : import.result.elements)

@@ -2,6 +2,7 @@
 // tiny images and zip archives.
 #include "QORTestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -104,5 +105,19 @@ std::string WriteZip(const std::string& path, const std::vector<QORZephArchive::
 QORZephArchive::Entry TextEntry(const std::string& name, const std::string& text) { return {name, ToBytes(text)}; }
 
 QORZephArchive::Entry BinaryEntry(const std::string& name, const Bytes& bytes) { return {name, bytes}; }
+
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  char hex[5];
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
 
 }  // namespace qortest

@@ -43,6 +43,9 @@ private:
 using Bytes = std::vector<unsigned char>;
 
 Bytes ToBytes(const std::string& text);
+// Bytes as printable text for test output: printable ASCII as it is,
+// everything else (and the backslash) as \xNN.
+std::string Printable(const std::string& bytes);
 void WriteFile(const std::string& path, const Bytes& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 Bytes ReadFile(const std::string& path);

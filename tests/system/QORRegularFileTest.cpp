@@ -62,7 +62,9 @@ TEST_P(RegularFileRead, GivesWhatAPlainReadGives) {
   // The bound: the file's own size passes, one byte less refuses it.
   EXPECT_TRUE(QORReadRegularFile(path, plain.size(), text));
   EXPECT_EQ(text, plain);
-  if (!plain.empty()) EXPECT_FALSE(QORReadRegularFile(path, plain.size() - 1, text));
+  if (!plain.empty()) {
+    EXPECT_FALSE(QORReadRegularFile(path, plain.size() - 1, text));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RegularFileRead,

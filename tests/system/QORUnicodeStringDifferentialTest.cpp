@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "QORTestSupport.h"
 #include "QORUnicodeString.h"
+
+using qortest::Printable;
 
 namespace {
 
@@ -133,19 +136,6 @@ std::u32string Chars(const QORUnicodeString& s) {
   return out;
 }
 
-std::string Printable(const std::string& bytes) {
-  std::string out;
-  char hex[5];
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 // Positions and counts tried on a text of n characters: the ends, around
 // them, inside, and the extremes of int.

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "QORHashDico.h"
+#include "QORTestSupport.h"
 #include "QORUnicodeString.h"
+
+using qortest::Printable;
 
 namespace {
 
@@ -349,21 +352,6 @@ TEST(HashDico, ManyKeys) {
 
 namespace {
 
-// Bytes as printable text for test output: ASCII letters as they are,
-// everything else as \xNN.
-std::string Printable(const std::string& bytes) {
-  std::string out;
-  char hex[5];
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 // Comparing with a literal decodes it as it goes; the result must be that of
 // comparing with the string the literal makes, for every pair of texts:
