@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -17,7 +16,6 @@ struct TextHash {
 };
 
 struct Table {
-  std::mutex mutex;
   // By the name's text as the parser gave it.
   std::unordered_map<std::string, std::unique_ptr<QORUnicodeString>, TextHash, std::equal_to<>> names;
 };
@@ -34,7 +32,6 @@ Table& TheTable() {
 const QORUnicodeString* Find(std::string_view text) {
   if (text.size() > kMaxNameBytes) return nullptr;
   Table& table = TheTable();
-  std::lock_guard<std::mutex> lock(table.mutex);
   const auto known = table.names.find(text);
   if (known != table.names.end()) return known->second.get();
   if (table.names.size() >= kMaxNames) return nullptr;

@@ -18,7 +18,8 @@ constexpr size_t kMaxNameBytes = 64;
 
 // The process's one string for the name spelt by text (pugixml's UTF-8 as
 // it comes, checked as any string), or null when the table has no room for
-// it. The string lives as long as the process. Safe from any thread.
+// it. The string lives as long as the process. Like every registry of the
+// platform, the table is the main thread's and takes no lock.
 const QORUnicodeString* Find(std::string_view text);
 
 }  // namespace QORXmlSharedNames
