@@ -4,9 +4,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 
-#define QOR_TEST_EXPORT __attribute__((visibility("default")))
+#include "QORReplacedAllocation.h"
 
 namespace {
 std::atomic<bool> g_counting{false};
@@ -25,14 +24,11 @@ void* Allocate(size_t size) {
   }
   return std::malloc(size ? size : 1);
 }
-
-void* AllocateOrThrow(size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
 }  // namespace
 
 namespace qortest {
+void* ReplacedAllocate(size_t size) { return Allocate(size); }
+
 void StartFailingAllocation(size_t failAt) {
   g_count = 0;
   g_failed = false;
@@ -46,14 +42,3 @@ size_t StopFailingAllocation(bool* failed) {
   return g_count.load();
 }
 }  // namespace qortest
-
-QOR_TEST_EXPORT void* operator new(size_t size) { return AllocateOrThrow(size); }
-QOR_TEST_EXPORT void* operator new[](size_t size) { return AllocateOrThrow(size); }
-QOR_TEST_EXPORT void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-QOR_TEST_EXPORT void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-QOR_TEST_EXPORT void operator delete(void* p) noexcept { std::free(p); }
-QOR_TEST_EXPORT void operator delete[](void* p) noexcept { std::free(p); }
-QOR_TEST_EXPORT void operator delete(void* p, size_t) noexcept { std::free(p); }
-QOR_TEST_EXPORT void operator delete[](void* p, size_t) noexcept { std::free(p); }
-QOR_TEST_EXPORT void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-QOR_TEST_EXPORT void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

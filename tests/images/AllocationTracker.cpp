@@ -5,11 +5,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 
-// Visible to the shared libraries too (symbols are hidden by default), so
-// their allocations are seen as well.
-#define QOR_TEST_EXPORT __attribute__((visibility("default")))
+#include "QORReplacedAllocation.h"
 
 namespace {
 std::atomic<bool> g_tracking{false};
@@ -26,6 +23,8 @@ void* Allocate(size_t size) {
 }  // namespace
 
 namespace qortest {
+void* ReplacedAllocate(size_t size) { return Allocate(size); }
+
 size_t LargestAllocationDuring(const std::function<void()>& work) {
   g_largest = 0;
   g_tracking = true;
@@ -34,20 +33,3 @@ size_t LargestAllocationDuring(const std::function<void()>& work) {
   return g_largest.load();
 }
 }  // namespace qortest
-
-QOR_TEST_EXPORT void* operator new(size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-QOR_TEST_EXPORT void* operator new[](size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-QOR_TEST_EXPORT void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-QOR_TEST_EXPORT void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-QOR_TEST_EXPORT void operator delete(void* p) noexcept { std::free(p); }
-QOR_TEST_EXPORT void operator delete[](void* p) noexcept { std::free(p); }
-QOR_TEST_EXPORT void operator delete(void* p, size_t) noexcept { std::free(p); }
-QOR_TEST_EXPORT void operator delete[](void* p, size_t) noexcept { std::free(p); }
-QOR_TEST_EXPORT void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-QOR_TEST_EXPORT void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
