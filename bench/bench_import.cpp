@@ -38,9 +38,28 @@ std::vector<QORZephArchive::Entry> MaterialArchive() {
           qortest::TextEntry("P.xml", "<P><Face><MaterialId id=\"urn:a:QORMaterialRef.zeph#1\"/></Face></P>")};
 }
 
+// The first face of the product entry "P.xml": the element the material
+// benchmarks import.
+QORLightXmlElementItf* FirstFace(QORIZephImportManager& manager) {
+  QORLightXmlElementItf* root = nullptr;
+  manager.GetEntryRootElement("P.xml", root);
+  QORChildPosition position = root->GetFirstChildPosition();
+  return root->GetNextChild(position);
+}
+
 void Discard(list<QORGraphicMaterial>& materials, list<unsigned int>& multiplicities) {
   QORDeleteListElements(multiplicities);
   materials.Discard();
+}
+
+// One request for the face's materials, its lists freed (the materials
+// stay cached).
+void ImportFace(QORLightXmlElementItf& face) {
+  QORRmaImportServices services;
+  list<QORGraphicMaterial> materials;
+  list<unsigned int> multiplicities;
+  benchmark::DoNotOptimize(services.UnStreamMaterial(face, materials, multiplicities));
+  Discard(materials, multiplicities);
 }
 
 void BM_FirstParseOfAnEntry(benchmark::State& state) {
@@ -75,17 +94,10 @@ void BM_ResolveMaterial(benchmark::State& state) {
   QORIZephImportManager* manager = nullptr;
   QORZephArchive::FromEntries(MaterialArchive(), manager);
   QORZephImportScope scope(manager);
-  QORLightXmlElementItf* root = nullptr;
-  manager->GetEntryRootElement("P.xml", root);
-  QORChildPosition position = root->GetFirstChildPosition();
-  QORLightXmlElementItf* face = root->GetNextChild(position);
+  QORLightXmlElementItf* face = FirstFace(*manager);
   const bool hit = state.range(0) == 1;
   for (auto _ : state) {
-    QORRmaImportServices services;
-    list<QORGraphicMaterial> materials;
-    list<unsigned int> multiplicities;
-    benchmark::DoNotOptimize(services.UnStreamMaterial(*face, materials, multiplicities));
-    Discard(materials, multiplicities);
+    ImportFace(*face);
     if (!hit) QORRmaImportServices::OnIdleCB(nullptr, 2, nullptr);
   }
   QORRmaImportServices::OnIdleCB(nullptr, 2, nullptr);
@@ -113,17 +125,10 @@ void BM_FailingReference(benchmark::State& state) {
   QORIZephImportManager* manager = nullptr;
   QORZephArchive::FromEntries(entries, manager);
   QORZephImportScope scope(manager);
-  QORLightXmlElementItf* root = nullptr;
-  manager->GetEntryRootElement("P.xml", root);
-  QORChildPosition position = root->GetFirstChildPosition();
-  QORLightXmlElementItf* face = root->GetNextChild(position);
+  QORLightXmlElementItf* face = FirstFace(*manager);
   QORDiagnostics::SetEnabled(state.range(0) == 1);
   for (auto _ : state) {
-    QORRmaImportServices services;
-    list<QORGraphicMaterial> materials;
-    list<unsigned int> multiplicities;
-    benchmark::DoNotOptimize(services.UnStreamMaterial(*face, materials, multiplicities));
-    Discard(materials, multiplicities);
+    ImportFace(*face);
     benchmark::DoNotOptimize(QORDiagnostics::Take());
   }
   QORDiagnostics::SetEnabled(false);
