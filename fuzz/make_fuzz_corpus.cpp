@@ -5,9 +5,6 @@
 // OUT_DIR/mat (each domain behind a reference entry that names it "D.zeph",
 // as fuzz_material_import holds it) and OUT_DIR/img (the sample's images
 // and tiny images of every format and channel count).
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "QORImageEncoder.h"
 #include "ZipEntries.h"
 
 namespace {
@@ -38,21 +36,15 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 bool IsXml(const std::string& name) { return EndsWith(name, ".zeph") || EndsWith(name, ".xml"); }
 
-void AppendImage(void* context, void* data, int size) {
-  auto* bytes = static_cast<Bytes*>(context);
-  bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-}
-
 void WriteTinyImages(const fs::path& folder) {
   for (int channels = 1; channels <= 4; ++channels) {
     Bytes pixels(2 * 2 * static_cast<size_t>(channels));
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
     const std::string stem = "tiny" + std::to_string(channels);
-    Bytes png, bmp, tga, jpg;
-    stbi_write_png_to_func(AppendImage, &png, 2, 2, channels, pixels.data(), 2 * channels);
-    stbi_write_bmp_to_func(AppendImage, &bmp, 2, 2, channels, pixels.data());
-    stbi_write_tga_to_func(AppendImage, &tga, 2, 2, channels, pixels.data());
-    stbi_write_jpg_to_func(AppendImage, &jpg, 2, 2, channels, pixels.data(), 90);
+    const Bytes png = QOREncodePNG(2, 2, channels, pixels);
+    const Bytes bmp = QOREncodeBMP(2, 2, channels, pixels);
+    const Bytes tga = QOREncodeTGA(2, 2, channels, pixels);
+    const Bytes jpg = QOREncodeJPEG(2, 2, channels, pixels, 90);
     Write(folder / (stem + ".png"), png);
     Write(folder / (stem + ".bmp"), bmp);
     Write(folder / (stem + ".tga"), tga);
@@ -60,37 +52,10 @@ void WriteTinyImages(const fs::path& folder) {
   }
 }
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v);
-  Put16(b, v >> 16);
-}
-
 // A bitmap with a 40-byte header; palette entries of four bytes.
 Bytes Bitmap(int32_t width, int32_t height, uint16_t bits, uint32_t compression, const Bytes& extra,
              const Bytes& pixels) {
-  const uint32_t offset = 14 + 40 + static_cast<uint32_t>(extra.size());
-  Bytes b = {'B', 'M'};
-  Put32(b, offset + static_cast<uint32_t>(pixels.size()));
-  Put32(b, 0);
-  Put32(b, offset);
-  Put32(b, 40);
-  Put32(b, static_cast<uint32_t>(width));
-  Put32(b, static_cast<uint32_t>(height));
-  Put16(b, 1);
-  Put16(b, bits);
-  Put32(b, compression);
-  Put32(b, static_cast<uint32_t>(pixels.size()));
-  Put32(b, 2835);
-  Put32(b, 2835);
-  Put32(b, 0);
-  Put32(b, 0);
-  b.insert(b.end(), extra.begin(), extra.end());
-  b.insert(b.end(), pixels.begin(), pixels.end());
-  return b;
+  return QOREncodeBMPLayout(width, height, bits, compression, 0, extra, pixels);
 }
 
 // The bitmap layouts that need more than the plain reader: run-length 8

@@ -10,21 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "QORImageEncoder.h"
 #include "QORPixelImage.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using RGB = std::vector<std::vector<uint8_t>>;  // rows top first, three bytes a pixel
-
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v);
-  Put16(b, v >> 16);
-}
 
 struct Bitmap {
   int32_t width;
@@ -37,26 +29,10 @@ struct Bitmap {
 };
 
 Bytes Write(const Bitmap& bitmap) {
-  const uint32_t offset = 14 + 40 + static_cast<uint32_t>(bitmap.masks.size() + bitmap.palette.size());
-  Bytes b = {'B', 'M'};
-  Put32(b, offset + static_cast<uint32_t>(bitmap.pixels.size()));
-  Put32(b, 0);
-  Put32(b, offset);
-  Put32(b, 40);
-  Put32(b, static_cast<uint32_t>(bitmap.width));
-  Put32(b, static_cast<uint32_t>(bitmap.height));
-  Put16(b, 1);
-  Put16(b, bitmap.bitsPerPixel);
-  Put32(b, bitmap.compression);
-  Put32(b, static_cast<uint32_t>(bitmap.pixels.size()));
-  Put32(b, 2835);
-  Put32(b, 2835);
-  Put32(b, static_cast<uint32_t>(bitmap.palette.size() / 4));
-  Put32(b, 0);
-  b.insert(b.end(), bitmap.masks.begin(), bitmap.masks.end());
-  b.insert(b.end(), bitmap.palette.begin(), bitmap.palette.end());
-  b.insert(b.end(), bitmap.pixels.begin(), bitmap.pixels.end());
-  return b;
+  Bytes afterHeader = bitmap.masks;
+  afterHeader.insert(afterHeader.end(), bitmap.palette.begin(), bitmap.palette.end());
+  return QOREncodeBMPLayout(bitmap.width, bitmap.height, bitmap.bitsPerPixel, bitmap.compression,
+                            static_cast<uint32_t>(bitmap.palette.size() / 4), afterHeader, bitmap.pixels);
 }
 
 // Entry i is (i * 16, 255 - i * 16, i * 4) as red, green, blue.

@@ -20,6 +20,16 @@ void Collect(void* context, void* data, int size) {
   out->insert(out->end(), bytes, bytes + size);
 }
 
+void Put16(Bytes& out, uint32_t value) {
+  out.push_back(static_cast<unsigned char>(value));
+  out.push_back(static_cast<unsigned char>(value >> 8));
+}
+
+void Put32(Bytes& out, uint32_t value) {
+  Put16(out, value);
+  Put16(out, value >> 16);
+}
+
 }  // namespace
 
 Bytes QOREncodePNG(int width, int height, int channels, const Bytes& pixels) {
@@ -43,5 +53,28 @@ Bytes QOREncodeBMP(int width, int height, int channels, const Bytes& pixels) {
 Bytes QOREncodeTGA(int width, int height, int channels, const Bytes& pixels) {
   Bytes out;
   if (!stbi_write_tga_to_func(Collect, &out, width, height, channels, pixels.data())) out.clear();
+  return out;
+}
+
+Bytes QOREncodeBMPLayout(int32_t width, int32_t height, uint16_t bitsPerPixel, uint32_t compression,
+                         uint32_t colorsUsed, const Bytes& afterHeader, const Bytes& pixels) {
+  const uint32_t offset = 14 + 40 + static_cast<uint32_t>(afterHeader.size());
+  Bytes out = {'B', 'M'};
+  Put32(out, offset + static_cast<uint32_t>(pixels.size()));
+  Put32(out, 0);
+  Put32(out, offset);
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(width));
+  Put32(out, static_cast<uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, bitsPerPixel);
+  Put32(out, compression);
+  Put32(out, static_cast<uint32_t>(pixels.size()));
+  Put32(out, 2835);  // 72 dots an inch, as metres
+  Put32(out, 2835);
+  Put32(out, colorsUsed);
+  Put32(out, 0);
+  out.insert(out.end(), afterHeader.begin(), afterHeader.end());
+  out.insert(out.end(), pixels.begin(), pixels.end());
   return out;
 }
