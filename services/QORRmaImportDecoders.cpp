@@ -5,6 +5,8 @@
 // The enclosing characters are dropped whatever they are, and no blank is
 // trimmed. Short texts never make the string operations reach outside the
 // string: they clamp, so a missing item reads as empty.
+#include <string>
+
 #include "QORLightXmlElementItf.h"
 #include "QORRmaImportServices.h"
 #include "QORRmaImportVocabulary.h"
@@ -18,20 +20,19 @@ const char* const kComma = ",";
 QORUnicodeString Inner(const QORUnicodeString& text) { return text.SubString(1, text.GetLengthInChar() - 2); }
 
 // Calls item with each comma-separated piece of body, in order, the piece
-// after the last comma included. The walk keeps its place instead of cutting
-// the rest off after every item, so a list costs time in proportion to its
-// length.
+// after the last comma included. The comma is one byte of the UTF-8 text
+// and never part of another character, so the pieces are cut from the
+// bytes, and a list costs time in proportion to its length whatever
+// characters it holds.
 template <class Item>
 void ForEachItem(const QORUnicodeString& body, Item&& item) {
-  const QORUnicodeString comma(kComma);
-  const int length = body.GetLengthInChar();
-  int start = 0;
-  for (int position = body.SearchSubString(comma, start); position >= 0;
-       position = body.SearchSubString(comma, start)) {
-    item(body.SubString(start, position - start));
-    start = position + 1;
+  const std::string& bytes = body.GetUTF8();
+  size_t start = 0;
+  for (size_t comma = bytes.find(kComma, start); comma != std::string::npos; comma = bytes.find(kComma, start)) {
+    item(QORUnicodeString(bytes.substr(start, comma - start)));
+    start = comma + 1;
   }
-  item(body.SubString(start, length - start));
+  item(QORUnicodeString(bytes.substr(start)));
 }
 
 }  // namespace
