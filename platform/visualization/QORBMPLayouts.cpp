@@ -15,8 +15,6 @@ constexpr size_t kFileHeader = 14;
 constexpr size_t kInfoHeader = 40;
 constexpr uint32_t kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitFields = 3;
 
-uint32_t Get16(const unsigned char* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
-uint32_t Get32(const unsigned char* p) { return Get16(p) | (Get16(p + 2) << 16); }
 void Put16(unsigned char* p, uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
   p[1] = static_cast<unsigned char>(v >> 8);
@@ -68,13 +66,13 @@ bool ExpandRuns(const unsigned char* data, size_t size, bool fourBit, uint32_t w
 
 QORBMPRewrite QORRewriteBMPForStb(const unsigned char* bytes, size_t size, std::vector<unsigned char>& out) {
   if (size < kFileHeader + kInfoHeader || bytes[0] != 'B' || bytes[1] != 'M') return QORBMPRewrite::AsIs;
-  const uint32_t offset = Get32(bytes + 10);
-  const uint32_t headerSize = Get32(bytes + 14);
+  const uint32_t offset = QORReadLE32(bytes + 10);
+  const uint32_t headerSize = QORReadLE32(bytes + 14);
   if (headerSize < kInfoHeader || headerSize > size - kFileHeader || offset > size) return QORBMPRewrite::AsIs;
-  const int32_t width = static_cast<int32_t>(Get32(bytes + 18));
-  const int32_t height = static_cast<int32_t>(Get32(bytes + 22));
-  const uint32_t bitsPerPixel = Get16(bytes + 28);
-  const uint32_t compression = Get32(bytes + 30);
+  const int32_t width = static_cast<int32_t>(QORReadLE32(bytes + 18));
+  const int32_t height = static_cast<int32_t>(QORReadLE32(bytes + 22));
+  const uint32_t bitsPerPixel = QORReadLE16(bytes + 28);
+  const uint32_t compression = QORReadLE32(bytes + 30);
   const size_t headersEnd = kFileHeader + headerSize;
 
   try {

@@ -35,28 +35,24 @@ static_assert(STBI_MAX_DIMENSIONS == QORPixelImage::MaxDimension, "stb_image mus
 
 namespace {
 
-uint32_t Read16(const unsigned char* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
-
-uint32_t Read32(const unsigned char* p) { return Read16(p) | (Read16(p + 2) << 16); }
-
 // The header's dimensions, and true when the file holds all the pixel rows
 // they announce.
 bool CheckBMP(const unsigned char* bytes, size_t size, long long& width, long long& height) {
   if (size < 26) return false;
-  const uint64_t offset = Read32(bytes + 10);
-  const uint32_t headerSize = Read32(bytes + 14);
+  const uint64_t offset = QORReadLE32(bytes + 10);
+  const uint32_t headerSize = QORReadLE32(bytes + 14);
   uint32_t bitsPerPixel = 0;
   uint32_t compression = 0;
   if (headerSize == 12) {
-    width = Read16(bytes + 18);
-    height = Read16(bytes + 20);
-    bitsPerPixel = Read16(bytes + 24);
+    width = QORReadLE16(bytes + 18);
+    height = QORReadLE16(bytes + 20);
+    bitsPerPixel = QORReadLE16(bytes + 24);
   } else if (headerSize >= 40 && size >= 34) {
-    width = static_cast<int32_t>(Read32(bytes + 18));
-    height = static_cast<int32_t>(Read32(bytes + 22));
+    width = static_cast<int32_t>(QORReadLE32(bytes + 18));
+    height = static_cast<int32_t>(QORReadLE32(bytes + 22));
     if (height < 0) height = -height;  // rows stored top-down
-    bitsPerPixel = Read16(bytes + 28);
-    compression = Read32(bytes + 30);
+    bitsPerPixel = QORReadLE16(bytes + 28);
+    compression = QORReadLE32(bytes + 30);
   } else {
     return false;
   }
@@ -76,10 +72,10 @@ bool CheckTGA(const unsigned char* bytes, size_t size, long long& width, long lo
   const unsigned idLength = bytes[0];
   const unsigned colorMapType = bytes[1];
   const unsigned imageType = bytes[2];
-  const uint64_t colorMapLength = Read16(bytes + 5);
+  const uint64_t colorMapLength = QORReadLE16(bytes + 5);
   const unsigned colorMapBits = bytes[7];
-  width = Read16(bytes + 12);
-  height = Read16(bytes + 14);
+  width = QORReadLE16(bytes + 12);
+  height = QORReadLE16(bytes + 14);
   const unsigned bitsPerPixel = bytes[16];
   if (colorMapType > 1 || bitsPerPixel == 0 || bitsPerPixel > 32) return false;
   if (!QORPixelBoundsAllow(width, height, 4)) return false;

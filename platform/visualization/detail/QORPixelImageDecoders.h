@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct QORDecodedPixels {
 };
 
 enum class QORImageKind { Unknown, PNG, JPEG, BMP };
+
+// Little-endian fields of the bitmap headers.
+inline uint32_t QORReadLE16(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
+}
+inline uint32_t QORReadLE32(const unsigned char* p) { return QORReadLE16(p) | (QORReadLE16(p + 2) << 16); }
 
 // No image within the pixel bounds needs a larger file: an uncompressed
 // bitmap of MaxBytes pixel bytes plus its headers and row padding fits.
