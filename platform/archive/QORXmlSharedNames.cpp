@@ -10,14 +10,9 @@ namespace QORXmlSharedNames {
 
 namespace {
 
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
-};
-
 struct Table {
   // By the name's text as the parser gave it.
-  std::unordered_map<std::string, std::unique_ptr<QORUnicodeString>, TextHash, std::equal_to<>> names;
+  NameTable names;
 };
 
 // Never destroyed: documents, and the names they point at, may outlive the

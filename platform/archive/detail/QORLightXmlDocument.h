@@ -18,6 +18,7 @@
 
 #include "QORLightXmlElementItf.h"
 #include "QORResult.h"
+#include "QORXmlSharedNames.h"
 
 class QORLightXmlElement final : public QORLightXmlElementItf {
 public:
@@ -118,11 +119,7 @@ private:
   QORLightXmlStore<QORLightXmlElement*> _children;
   // Names beyond the process's table, looked up by the parser's text
   // without making a key string of it.
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
-  };
-  std::unordered_map<std::string, std::unique_ptr<QORUnicodeString>, NameHash, std::equal_to<>> _names;
+  QORXmlSharedNames::NameTable _names;
   size_t _bytes = 0;
 };
 

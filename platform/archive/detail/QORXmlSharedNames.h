@@ -4,11 +4,22 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "QORUnicodeString.h"
 
 namespace QORXmlSharedNames {
+
+// Names by their text, looked up by a view of it without making a string.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+};
+using NameTable = std::unordered_map<std::string, std::unique_ptr<QORUnicodeString>, TextHash, std::equal_to<>>;
 
 // The table takes names up to these bounds and no more, so that what it
 // keeps stays small whatever archives the process reads; beyond them a
