@@ -120,7 +120,7 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
       if (!document && diagnose) {
         try {
           const std::string text = name.ToUTF8();
-          _documentFailures[index] =
+          cached.failure = std::make_unique<QORDiagnostic>(
               parsed == QOR_E_OVER_BUDGET
                   ? QORDiagnosticError("entry-over-budget", "entry " + Quoted(name) + " is refused: " + why +
                                        " (XML tree budgets: " + std::to_string(QORXmlTreeBudget::EntryBytes() >> 20) +
@@ -129,14 +129,14 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
               : LooksLikeXml(text, bytes, size)
                   ? QORDiagnosticError("entry-not-well-formed", "entry " + Quoted(name) + " is not well-formed XML",
                                        text, why)
-                  : QORDiagnosticNote("entry-not-xml", "entry " + Quoted(name) + " is not XML", text, why);
+                  : QORDiagnosticNote("entry-not-xml", "entry " + Quoted(name) + " is not XML", text, why));
         } catch (const std::bad_alloc&) {
         }
       }
       ::operator delete(bytes);
     } else if (diagnose) {
       try {
-        _documentFailures[index] = UnreadableEntry(name, _source.get());
+        cached.failure = std::make_unique<QORDiagnostic>(UnreadableEntry(name, _source.get()));
       } catch (const std::bad_alloc&) {
       }
     }
@@ -145,8 +145,7 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
   }
   if (!cached.document) {
     QORDiagnostics::Report([&] {
-      auto failure = _documentFailures.find(index);
-      if (failure != _documentFailures.end()) return failure->second;
+      if (cached.failure) return *cached.failure;
       return QORDiagnosticError("entry-unusable", "entry " + Quoted(name) + " cannot be read or parsed",
                                 name.ToUTF8());
     });
@@ -166,7 +165,6 @@ HRESULT QORZephImportManagerImpl::ReleaseEntryRootElement(const QORUnicodeString
     _treeBytes -= bytes < _treeBytes ? bytes : _treeBytes;
   }
   cached = Kept();
-  _documentFailures.erase(index);
   return S_OK;
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -82,14 +81,15 @@ private:
   std::unordered_map<QORUnicodeString, int> _firstByName;
   size_t _limit;
   // By entry index: its tree, once asked for; a null tree of an entry asked
-  // for remembers that the entry does not parse, so it is not read again.
+  // for remembers that the entry does not parse, so it is not read again,
+  // and why (kept while diagnostics are collected), told again on every
+  // later request.
   struct Kept {
     bool asked = false;
     std::unique_ptr<QORLightXmlDocument> document;
+    std::unique_ptr<QORDiagnostic> failure;
   };
   std::vector<Kept> _documents;
-  // Why an entry's tree is missing, told again on every later request.
-  std::map<int, QORDiagnostic> _documentFailures;
   int _parseCount = 0;
   size_t _treeBytes = 0;  // what the kept trees take, against the archive's budget
 };
