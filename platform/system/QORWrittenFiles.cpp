@@ -60,6 +60,23 @@ bool ReadEdges(int fd, size_t size, unsigned char* head, unsigned char* tail) {
   return readAt(head, edge, 0) && readAt(tail, edge, static_cast<off_t>(size - edge));
 }
 
+// The edge digest of size bytes in memory: their first and last
+// min(size, 4 KiB) bytes.
+uint64_t EdgeDigestOf(const unsigned char* bytes, size_t size) {
+  const size_t edge = std::min(size, kEdgeBytes);
+  return EdgeDigest(bytes, edge, bytes + (size - edge), edge);
+}
+
+// The edge digest of the open file of that size, read from it; false when
+// the reads fail.
+bool EdgeDigestOfOpen(int fd, size_t size, uint64_t& digest) {
+  unsigned char head[2 * kEdgeBytes], tail[kEdgeBytes];
+  if (!ReadEdges(fd, size, head, tail)) return false;
+  const size_t edge = std::min(size, kEdgeBytes);
+  digest = EdgeDigest(head, edge, tail, edge);
+  return true;
+}
+
 int OpenForReading(const std::string& path) {
   int fd;
   do {
@@ -77,13 +94,8 @@ bool FileEdgeDigest(const std::string& path, const QORFileStamp& now, uint64_t& 
   struct stat status {};
   bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   if (ok) FromStat(status, opened);
-  ok = ok && opened == now;
-  unsigned char head[2 * kEdgeBytes], tail[kEdgeBytes];
-  const size_t size = static_cast<size_t>(now.size);
-  ok = ok && ReadEdges(fd, size, head, tail);
+  ok = ok && opened == now && EdgeDigestOfOpen(fd, static_cast<size_t>(now.size), digest);
   ::close(fd);
-  const size_t edge = std::min(size, kEdgeBytes);
-  if (ok) digest = EdgeDigest(head, edge, tail, edge);
   return ok;
 }
 
@@ -184,7 +196,7 @@ uint64_t QORDigestBytes(const unsigned char* bytes, size_t size) {
   }
   uint64_t hash = MixWord(MixWord(MixWord(lanes[0], lanes[1]), lanes[2]), lanes[3]);
   for (; i + 8 <= size; i += 8) hash = MixWord(hash, LoadWord(bytes + i));
-  for (; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ULL;
+  for (; i < size; ++i) hash = (hash ^ bytes[i]) * kDigestPrime;
   return hash;
 }
 
@@ -216,9 +228,8 @@ void QORWrittenFiles::Wrote(int descriptor, const void* bytes, size_t size, bool
   if (++writing.writes > 1 || !complete) writing.whole = false;
   if (!writing.whole) return;
   const auto* data = static_cast<const unsigned char*>(bytes);
-  const size_t edge = std::min(size, kEdgeBytes);
   writing.digest = QORDigestBytes(data, size);
-  writing.edges = EdgeDigest(data, edge, data + (size - edge), edge);
+  writing.edges = EdgeDigestOf(data, size);
 }
 
 bool QORWrittenFiles::Closing(int descriptor) {
@@ -274,8 +285,7 @@ bool QORWrittenFiles::FindRead(const std::string& path, const QORFileStamp& now,
                                size_t size, uint64_t& digest) {
   const auto found = Record().find(path);
   if (found == Record().end() || !(found->second.stamp == now)) return false;
-  const size_t edge = std::min(size, kEdgeBytes);
-  if (static_cast<size_t>(now.size) != size || EdgeDigest(bytes, edge, bytes + (size - edge), edge) != found->second.edges) {
+  if (static_cast<size_t>(now.size) != size || EdgeDigestOf(bytes, size) != found->second.edges) {
     Record().erase(found);  // written over by someone else
     return false;
   }
@@ -296,10 +306,8 @@ bool QORWrittenFiles::FindOpened(const std::string& path, QORFileStamp& now, boo
   FromStat(status, now);
   unchanged = false;
   if (S_ISREG(status.st_mode) && found->second.stamp == now) {
-    unsigned char head[2 * kEdgeBytes], tail[kEdgeBytes];
-    const size_t size = static_cast<size_t>(now.size);
-    const size_t edge = std::min(size, kEdgeBytes);
-    if (ReadEdges(fd, size, head, tail) && EdgeDigest(head, edge, tail, edge) == found->second.edges) {
+    uint64_t edges = 0;
+    if (EdgeDigestOfOpen(fd, static_cast<size_t>(now.size), edges) && edges == found->second.edges) {
       digest = found->second.digest;
       unchanged = true;
     } else {
