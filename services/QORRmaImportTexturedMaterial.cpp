@@ -18,7 +18,6 @@
 #include "QORTexturePixelImage.h"
 #include "QORZephLightServices.h"
 
-
 namespace {
 
 // Above this reflectivity the reflection dominates and no texture is shown.

@@ -35,7 +35,6 @@ std::map<std::string, std::unique_ptr<QORSettingRepository>>& Repositories() {
   return *repositories;
 }
 
-
 const char* NonEmptyEnv(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;

@@ -35,7 +35,6 @@ Registry& TheRegistry() {
   return *registry;
 }
 
-
 // A level text: one to nine decimal digits (so it always fits an int);
 // false when it is not such a number.
 bool ParseLevel(const std::string& text, int& level) {

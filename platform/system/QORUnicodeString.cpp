@@ -315,8 +315,9 @@ int QORUnicodeString::ConvertToNum(unsigned int* value, const char* format) cons
 // The C library's own scanf reads the double, because strtod accepts more
 // than scanf does (a lone "0x" is 0 to strtod, no number to scanf). It runs
 // in the "C" numeric locale for this thread only. A plain decimal number,
-// what archives hold, goes to strtod in that locale straight away: the
-// same conversion without scanf's set-up on every call.
+// what archives hold, is read with std::from_chars straight away (strtod
+// in that locale where from_chars gives no value): the same conversion
+// without scanf's set-up on every call.
 int QORUnicodeString::ConvertToNum(double* value, const char* format) const {
   if (!value || !SameFormat(format, "%le")) return 0;
   const char* text = _utf8.c_str();

@@ -278,7 +278,6 @@ void QORPixelSharing::MovePixels(QORPixelImage& from, QORPixelImage& to) {
   to._height = from._height;
   to._format = from._format;
   to._readOnly = from._readOnly;
-  from._pixels.reset();
   from._width = 0;
   from._height = 0;
 }

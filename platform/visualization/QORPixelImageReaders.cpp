@@ -17,7 +17,6 @@
 #include "detail/QORImageResolution.h"
 #include "detail/QORPixelImageDecoders.h"
 #include "detail/QORRegularFile.h"
-#include "detail/QORTextureImageList.h"
 
 namespace {
 
