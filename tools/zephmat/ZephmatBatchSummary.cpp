@@ -14,16 +14,6 @@ namespace {
 
 constexpr size_t FailuresPrinted = 10;
 
-// A result text of the report ("0x80004005") as the signed status it shows.
-bool IsFailure(const json& result) {
-  if (!result.is_string()) return false;
-  try {
-    return static_cast<int32_t>(static_cast<uint32_t>(std::stoul(result.get<std::string>(), nullptr, 16))) < 0;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 // The first line of a job's standard error: zephmat's own message.
 std::string FirstLine(const fs::path& path) {
   std::ifstream in(path);
@@ -93,8 +83,8 @@ bool WriteBatchSummary(const std::vector<std::string>& archives, const fs::path&
     const json report = json::parse(in, nullptr, false);
     if (report.is_object()) {
       const json& elements = report.value("elements", json::array());
-      const long long failing = std::count_if(elements.begin(), elements.end(),
-                                              [](const json& e) { return IsFailure(e.value("result", json())); });
+      // The report counts its failing elements itself.
+      const long long failing = report.value("summary", json::object()).value("failures", 0LL);
       const size_t materials = report.value("materials", json::object()).size();
       line["elements"] = elements.size();
       line["materials"] = materials;
