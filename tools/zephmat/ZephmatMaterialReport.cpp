@@ -14,16 +14,14 @@ using nlohmann::json;
 
 namespace {
 
-const char* ColorNames[] = {"ambient", "diffuse", "specular"};
 const char* CoefficientNames[] = {"ambient", "diffuse", "specular", "transparency", "specular_exponent", "reflectivity"};
-const char* ParameterKinds[] = {"float", "color", "image"};
 
 json Colors(const QORGraphicMaterial& material) {
   json colors = json::object();
   for (int type = 0; type < 3; ++type) {
     float r, g, b;
     if (material.GetColor(static_cast<QORColorType>(type), r, g, b))
-      colors[ColorNames[type]] = {FloatValue(r), FloatValue(g), FloatValue(b)};
+      colors[kZephmatColorNames[type]] = {FloatValue(r), FloatValue(g), FloatValue(b)};
   }
   return colors;
 }
@@ -96,7 +94,7 @@ json Shader(const QORGraphicMaterial& material) {
   json parameters = json::object();
   for (int i = 0; i < shader->GetParameterCount(); ++i) {
     const QORIShader::Parameter* parameter = shader->GetParameter(i);
-    json entry = {{"kind", ParameterKinds[parameter->kind]}};
+    json entry = {{"kind", kZephmatParameterKinds[parameter->kind]}};
     if (parameter->isSet) {
       if (parameter->kind == QORShaderParameterFloat) entry["value"] = FloatValue(parameter->values[0]);
       if (parameter->kind == QORShaderParameterColor)
@@ -111,6 +109,9 @@ json Shader(const QORGraphicMaterial& material) {
 }
 
 }  // namespace
+
+const char* const kZephmatColorNames[3] = {"ambient", "diffuse", "specular"};
+const char* const kZephmatParameterKinds[3] = {"float", "color", "image"};
 
 double ShortestDouble(float value) {
   if (!std::isfinite(value)) return value;

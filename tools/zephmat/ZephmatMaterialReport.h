@@ -33,6 +33,10 @@ nlohmann::json FloatValue(float value);
 
 nlohmann::json DescribeMaterial(const QORGraphicMaterial& material, ZephmatAlphaValues* alpha = nullptr);
 
+// The report's names of the colour types (in the order of their values,
+// which is also the names' sorted order) and of the shader parameter kinds.
+extern const char* const kZephmatColorNames[3];
+extern const char* const kZephmatParameterKinds[3];
 
 // basic, textured, mapped or shader.
 std::string MaterialKind(const QORGraphicMaterial& material);

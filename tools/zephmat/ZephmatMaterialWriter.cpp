@@ -50,7 +50,6 @@ void Coefficients(ZephmatJsonWriter& writer, const QORGraphicMaterial& material)
 }
 
 void Colors(ZephmatJsonWriter& writer, const QORGraphicMaterial& material) {
-  static const char* const kNames[] = {"ambient", "diffuse", "specular"};  // sorted, by type
   float rgb[3][3];
   bool has[3], any = false;
   for (int type = 0; type < 3; ++type)
@@ -60,7 +59,7 @@ void Colors(ZephmatJsonWriter& writer, const QORGraphicMaterial& material) {
   writer.BeginObject();
   for (int type = 0; type < 3; ++type) {
     if (!has[type]) continue;
-    writer.Key(kNames[type]);
+    writer.Key(kZephmatColorNames[type]);
     Floats(writer, {rgb[type][0], rgb[type][1], rgb[type][2]});
   }
   writer.EndObject();
@@ -106,7 +105,6 @@ void MappingOperator(ZephmatJsonWriter& writer, const QORMappingOperator& mappin
 }
 
 void Shader(ZephmatJsonWriter& writer, const QORGraphicMaterial& material) {
-  static const char* const kParameterKinds[] = {"float", "color", "image"};
   writer.BeginObject();
   QORString file;
   if (material.getShaderFileName(file)) {
@@ -129,7 +127,7 @@ void Shader(ZephmatJsonWriter& writer, const QORGraphicMaterial& material) {
       writer.Key(name);
       writer.BeginObject();
       writer.Key("kind");
-      writer.String(kParameterKinds[parameter->kind]);
+      writer.String(kZephmatParameterKinds[parameter->kind]);
       if (parameter->isSet) {
         if (parameter->kind == QORShaderParameterFloat) {
           writer.Key("value");
@@ -181,8 +179,8 @@ void Image(ZephmatJsonWriter& writer, const QORTexturePixelImage& image, Zephmat
 
 }  // namespace
 
-void WriteMaterial(ZephmatJsonWriter& writer, const QORGraphicMaterial& material, ZephmatAlphaValues& alpha,
-                   const std::string* key) {
+void WriteMaterial(ZephmatJsonWriter& writer, const QORGraphicMaterial& material, const std::string& kind,
+                   ZephmatAlphaValues& alpha, const std::string* key) {
   writer.BeginObject();
   Coefficients(writer, material);
   Colors(writer, material);
@@ -192,7 +190,7 @@ void WriteMaterial(ZephmatJsonWriter& writer, const QORGraphicMaterial& material
   else
     writer.Null();
   writer.Key("kind");
-  writer.String(MaterialKind(material));
+  writer.String(kind);
   int value;
   if (material.GetMappingFunction(value)) {
     writer.Key("mapping_function");

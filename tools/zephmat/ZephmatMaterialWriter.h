@@ -8,6 +8,7 @@ class QORGraphicMaterial;
 class ZephmatAlphaValues;
 class ZephmatJsonWriter;
 
-// key: the material's cache key, null for none.
-void WriteMaterial(ZephmatJsonWriter& writer, const QORGraphicMaterial& material, ZephmatAlphaValues& alpha,
-                   const std::string* key);
+// key: the material's cache key, null for none; kind: its MaterialKind,
+// which the report has already read.
+void WriteMaterial(ZephmatJsonWriter& writer, const QORGraphicMaterial& material, const std::string& kind,
+                   ZephmatAlphaValues& alpha, const std::string* key);

@@ -92,7 +92,7 @@ ZephmatReport::ZephmatReport(const ZephmatReportInput& input) : _archive(input.a
     } else if (input.materials == ZephmatReportInput::Texts) {
       // The report's "materials" object stands in its top level.
       ZephmatJsonWriter text(2);
-      WriteMaterial(text, *order[i], alpha, key);
+      WriteMaterial(text, *order[i], _kinds.back(), alpha, key);
       _texts.push_back(text.Take());
     }
   }
