@@ -192,8 +192,20 @@ std::string ReasonText(const std::vector<QORDiagnostic>& reasons) {
   std::string text;
   for (const QORDiagnostic& reason : reasons) {
     if (!text.empty()) text += "; ";
-    text += reason.message;
-    if (!reason.cause.empty()) text += " (" + reason.cause + ")";
+    text += ReasonLine(reason.message, reason.cause);
   }
   return text;
+}
+
+std::string ReasonLine(const std::string& message, const std::string& cause) {
+  return cause.empty() ? message : message + " (" + cause + ")";
+}
+
+std::string DamagedEntryText(const std::string& entry, const std::string& message, const std::string& cause) {
+  return "damaged entry: " + entry + ": " + ReasonLine(message, cause);
+}
+
+std::string DroppedConnectionText(const std::string& entry, const std::string& path,
+                                  const std::string& occurrenceIds) {
+  return "dropped: " + entry + " " + path + " (occurrence ids \"" + occurrenceIds + "\" have no multiplicity)";
 }

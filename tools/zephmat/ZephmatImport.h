@@ -59,3 +59,11 @@ void ImportArchive(QORIZephImportManager& manager, QORIXMLMeshMaterialStreaming&
 
 // The reasons as one line of text ("; " between them), causes in brackets.
 std::string ReasonText(const std::vector<QORDiagnostic>& reasons);
+
+// The lines the table and `show` write alike: one reason (its message, its
+// cause in brackets when there is one), a damaged entry and a dropped
+// connection.
+std::string ReasonLine(const std::string& message, const std::string& cause);
+std::string DamagedEntryText(const std::string& entry, const std::string& message, const std::string& cause);
+std::string DroppedConnectionText(const std::string& entry, const std::string& path,
+                                  const std::string& occurrenceIds);

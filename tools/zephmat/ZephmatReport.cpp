@@ -303,11 +303,9 @@ void ZephmatReport::PrintTable(std::ostream& out) const {
   }
   out << block;
   for (const auto& problem : _import->damagedEntries)
-    out << "damaged entry: " << problem.entry << ": " << problem.message
-        << (problem.cause.empty() ? "" : " (" + problem.cause + ")") << "\n";
+    out << DamagedEntryText(problem.entry, problem.message, problem.cause) << "\n";
   for (const auto& connection : _import->dropped)
-    out << "dropped: " << connection.entry << " " << connection.path << " (occurrence ids \""
-        << connection.occurrenceIds << "\" have no multiplicity)\n";
+    out << DroppedConnectionText(connection.entry, connection.path, connection.occurrenceIds) << "\n";
   out << "elements: " << elements.size() << ", failures: " << FailedElements()
       << ", materials handed out: " << HandedOutMaterials() << ", held only by the cache: " << CacheOnlyMaterials()
       << ", files extracted: " << _extracted.size() << ", freed by the idle flush: " << _freedByFlush << "\n";

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 
+#include "ZephmatImport.h"
+
 using nlohmann::json;
 
 namespace {
@@ -132,8 +134,7 @@ std::string Reasons(const json& reasons) {
   std::string text;
   for (const auto& reason : reasons) {
     if (!text.empty()) text += "; ";
-    text += reason.value("message", std::string());
-    if (reason.contains("cause")) text += " (" + reason["cause"].get<std::string>() + ")";
+    text += ReasonLine(reason.value("message", std::string()), reason.value("cause", std::string()));
   }
   return text;
 }
@@ -185,13 +186,12 @@ void PrintShow(const json& report, const std::vector<std::string>& keys, bool co
         << style.Bad(element["result"].get<std::string>()) << "\n    " << Reasons(element["reasons"]) << "\n";
   }
   for (const auto& connection : report["dropped"])
-    out << style.Dim("dropped: " + connection["entry"].get<std::string>() + " " +
-                     connection["path"].get<std::string>() + " (occurrence ids \"" +
-                     connection["occurrence_ids"].get<std::string>() + "\" have no multiplicity)")
+    out << style.Dim(DroppedConnectionText(connection["entry"].get<std::string>(),
+                                           connection["path"].get<std::string>(),
+                                           connection["occurrence_ids"].get<std::string>()))
         << "\n";
   for (const auto& problem : report["damaged_entries"])
-    out << style.Bad("damaged entry: " + problem["entry"].get<std::string>() + ": " +
-                     problem["message"].get<std::string>() +
-                     (problem.contains("cause") ? " (" + problem["cause"].get<std::string>() + ")" : ""))
+    out << style.Bad(DamagedEntryText(problem["entry"].get<std::string>(), problem["message"].get<std::string>(),
+                                      problem.value("cause", std::string())))
         << "\n";
 }
