@@ -8,6 +8,7 @@
 #include "ZephmatArchiveReport.h"
 #include "ZephmatBatch.h"
 #include "ZephmatGltfExport.h"
+#include "ZephmatOptions.h"
 #include "ZephmatPreview.h"
 
 namespace {
@@ -27,10 +28,7 @@ int Parse(CLI::App& app, int argc, char** argv) {
 
 void AddImportOptions(CLI::App& app, ZephmatImportOptions& options) {
   app.add_option("ARCHIVE", options.archive, "the Zeph archive (a zip file) to import")->required();
-  app.add_option("--settings", options.settingsDir, "read settings repositories from DIR")->type_name("DIR");
-  app.add_option("--occurrences", options.occurrencesFile,
-                 "occurrence multiplicities: lines of occurrence ids, a tab, a count")
-      ->type_name("FILE");
+  AddSettingsOptions(app, options.settingsDir, options.occurrencesFile);
 }
 
 int Fail(const std::string& message) {

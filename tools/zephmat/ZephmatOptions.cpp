@@ -13,15 +13,18 @@ void AddImportOptions(CLI::App& app, ZephmatOptions& options) {
   app.add_option("--extract-dir", options.extractDir,
                  "extract image and shader files into DIR and keep them (sets QORTemp)")
       ->type_name("DIR");
-  app.add_option("--settings", options.settingsDir, "read settings repositories from DIR")->type_name("DIR");
-  app.add_option("--occurrences", options.occurrencesFile,
-                 "occurrence multiplicities: lines of occurrence ids, a tab, a count")
-      ->type_name("FILE");
+  AddSettingsOptions(app, options.settingsDir, options.occurrencesFile);
   app.add_flag("--trace", options.trace, "turn the QORRmaImport trace channel on (to standard error)");
   app.add_flag("--strict", options.strict, "exit with 3 when some element gave no material");
 }
 
 }  // namespace
+
+void AddSettingsOptions(CLI::App& app, std::string& settingsDir, std::string& occurrencesFile) {
+  app.add_option("--settings", settingsDir, "read settings repositories from DIR")->type_name("DIR");
+  app.add_option("--occurrences", occurrencesFile, "occurrence multiplicities: lines of occurrence ids, a tab, a count")
+      ->type_name("FILE");
+}
 
 int ParseZephmatOptions(int argc, char** argv, ZephmatOptions& options) {
   CLI::App app{"zephmat: imports the rendering materials of a Zeph archive and reports what they hold.\n"

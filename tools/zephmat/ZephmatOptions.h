@@ -16,6 +16,14 @@ struct ZephmatOptions {
   bool strict = false;  // exit 3 when some element gave no material
 };
 
+namespace CLI {
+class App;
+}
+
+// The options of every command that imports: the settings folder and the
+// occurrence multiplicities.
+void AddSettingsOptions(CLI::App& app, std::string& settingsDir, std::string& occurrencesFile);
+
 // Parses argv. Returns -1 when the import is to run, else the exit code
 // (0 after --help or --version, 2 on bad usage, with the message printed).
 int ParseZephmatOptions(int argc, char** argv, ZephmatOptions& options);
