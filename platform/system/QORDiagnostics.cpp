@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-bool QORDiagnostics::_enabled = false;
+std::atomic<bool> QORDiagnostics::_enabled{false};
 
 namespace {
 
@@ -28,7 +28,7 @@ void QORDiagnostics::SetEnabled(bool enabled) {
 }
 
 void QORDiagnostics::Report(QORDiagnostic diagnostic) {
-  if (!_enabled) return;
+  if (!IsEnabled()) return;
   // A diagnostic that cannot be stored is lost; the failure it tells of
   // still gives its result code.
   try {

@@ -4,6 +4,7 @@
 // point: no text is composed unless a host listens.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +34,7 @@ struct QOR_PLATFORM_API QORDiagnostic {
 class QOR_PLATFORM_API QORDiagnostics {
 public:
   // Whether a host collects diagnostics. Failure points test this first.
-  static bool IsEnabled() { return _enabled; }
+  static bool IsEnabled() { return _enabled.load(std::memory_order_relaxed); }
   // Starts or stops collecting; stopping drops what was collected.
   static void SetEnabled(bool enabled);
 
@@ -43,7 +44,7 @@ public:
   // QORDiagnostic and runs only while enabled.
   template <class Make>
   static void Report(Make&& make) {
-    if (_enabled) Report(QORDiagnostic(make()));
+    if (IsEnabled()) Report(QORDiagnostic(make()));
   }
 
   // Everything collected since the last Take, in the order reported; the
@@ -53,7 +54,9 @@ public:
   static size_t Count();
 
 private:
-  static bool _enabled;
+  // Atomic only so that a worker thread's failure points (the image
+  // decoding ahead) may test it; collecting stays the main thread's.
+  static std::atomic<bool> _enabled;
 };
 
 // Shorthands for the failure points.
