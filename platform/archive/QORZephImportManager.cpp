@@ -5,12 +5,16 @@
 #include <cctype>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QORMetaClass.h"
 #include "QORPixelImage.h"
 #include "QORTexturePixelImage.h"
+#include "QORWorkAhead.h"
 #include "detail/QORXmlTreeBudget.h"
 #include "detail/QORZephImportManagerImpl.h"
+#include "detail/QORZephWorkAhead.h"
 
 QORZephEntrySource::~QORZephEntrySource() = default;
 
@@ -46,6 +50,16 @@ QORDiagnostic UnreadableEntry(const QORUnicodeString& name, const QORZephEntrySo
                             source ? source->GetReadError() : std::string());
 }
 
+constexpr size_t kMostEntriesAhead = 262144;
+
+bool HasPngSuffix(const std::string& name) {
+  if (name.size() < 4) return false;
+  const char* end = name.c_str() + name.size() - 4;
+  return end[0] == '.' && std::tolower(static_cast<unsigned char>(end[1])) == 'p' &&
+         std::tolower(static_cast<unsigned char>(end[2])) == 'n' &&
+         std::tolower(static_cast<unsigned char>(end[3])) == 'g';
+}
+
 }  // namespace
 
 void QORZephImportManagerImpl::ReportReadFailure(int index, const QORUnicodeString& name) {
@@ -68,7 +82,9 @@ QORZephImportManagerImpl::QORZephImportManagerImpl(std::unique_ptr<QORZephEntryS
   }
 }
 
-QORZephImportManagerImpl::~QORZephImportManagerImpl() = default;
+QORZephImportManagerImpl::~QORZephImportManagerImpl() {
+  if (_workAhead) QORWorkAheadWorker::Remove(_workAhead.get());
+}
 
 int QORZephImportManagerImpl::FindEntry(const QORUnicodeString& name) const {
   // Names compare exactly; should an archive hold a name twice, the first
@@ -99,6 +115,7 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
     return E_FAIL;
   }
 
+  if (!_workAheadAsked) StartWorkAhead();
   Kept& cached = _documents[static_cast<size_t>(index)];
   if (!cached.asked) {
     unsigned char* bytes = nullptr;
@@ -107,7 +124,8 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
     const bool diagnose = QORDiagnostics::IsEnabled();
     // A damaged or oversized entry is remembered as unparsable as well: its
     // bytes would not change on a second read.
-    if (SUCCEEDED(ReadEntry(index, bytes, size))) {
+    const bool takenAhead = _workAhead && _workAhead->TakeEntry(index, _limit, bytes, size);
+    if (takenAhead || SUCCEEDED(ReadEntry(index, bytes, size))) {
       ++_parseCount;
       std::string why;
       // The entry's own budget, or what the archive's budget has left once
@@ -133,7 +151,10 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
         } catch (const std::bad_alloc&) {
         }
       }
-      ::operator delete(bytes);
+      if (takenAhead)
+        _workAhead->GiveBack(index, bytes);
+      else
+        ::operator delete(bytes);
     } else if (diagnose) {
       try {
         cached.failure = std::make_unique<QORDiagnostic>(UnreadableEntry(name, _source.get()));
@@ -178,6 +199,25 @@ HRESULT QORZephImportManagerImpl::GetEntryBuffer(const QORUnicodeString& name, u
   buffer = bytes;
   size = static_cast<int>(length);  // the bound keeps it within an int
   return S_OK;
+}
+
+void QORZephImportManagerImpl::StartWorkAhead() {
+  if (!QORWorkAhead::IsAllowed()) return;
+  _workAheadAsked = true;
+  // A second reading of an archive of very many entries would double
+  // libzip's memory for them; such an archive is read by the walk alone.
+  if (_names.size() > kMostEntriesAhead) return;
+  try {
+    QORZephEntrySource::Reopener reopen = _source->GetReopener();
+    if (!reopen) return;
+    std::vector<int> images;
+    for (int i = 0; i < static_cast<int>(_names.size()); ++i)
+      if (HasPngSuffix(_source->GetName(i))) images.push_back(i);
+    auto task = std::make_shared<QORZephWorkAhead>(std::move(reopen), _names.size(), std::move(images), _limit);
+    if (QORWorkAheadWorker::Add(task)) _workAhead = std::move(task);
+  } catch (const std::bad_alloc&) {
+    // Nothing ahead: the walk and the loads do it all themselves.
+  }
 }
 
 int QORZephImportManagerImpl::GetEntryCount() const { return static_cast<int>(_names.size()); }

@@ -1,10 +1,14 @@
 // Archives read from zip files with libzip. The archive is opened with
 // libzip's consistency checks and kept open, read-only, for the manager's
 // lifetime; entries are read on demand and checked against their CRC.
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "QORZephArchive.h"
 #include "detail/QORZephImportManagerImpl.h"
@@ -19,9 +23,47 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
+// Which file a path named: the same device, inode, size and modification
+// time seen before and after libzip opened it tell that libzip read that
+// file (a file replaced in between, or still being written, is unknown).
+struct FileIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
+
+  static FileIdentity Of(const char* path) {
+    FileIdentity identity;
+    struct stat status {};
+    if (::stat(path, &status) != 0) return identity;
+    identity.known = true;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.modified = status.st_mtim;
+    return identity;
+  }
+  bool operator==(const FileIdentity& other) const {
+    return known == other.known && device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+// zip_open, with the identity of the file it opened.
+zip_t* OpenTold(const char* path, int flags, FileIdentity& identity, int* code) {
+  const FileIdentity before = FileIdentity::Of(path);
+  int ignored = 0;
+  zip_t* archive = zip_open(path, flags, code ? code : &ignored);
+  identity = archive ? FileIdentity::Of(path) : FileIdentity();
+  if (!(identity == before)) identity = FileIdentity();
+  return archive;
+}
+
 class QORZephZipSource final : public QORZephEntrySource {
 public:
-  explicit QORZephZipSource(zip_t* archive) : _archive(archive) {
+  QORZephZipSource(zip_t* archive, std::string path, const FileIdentity& identity)
+      : _archive(archive), _path(std::move(path)), _identity(identity) {
     const zip_int64_t count = zip_get_num_entries(_archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       const char* name = zip_get_name(_archive, static_cast<zip_uint64_t>(i), 0);
@@ -32,6 +74,28 @@ public:
     }
   }
   ~QORZephZipSource() override { zip_discard(_archive); }
+
+  // The same file opened again, without the consistency checks (the
+  // archive passed them); none when the file could not be told to be the
+  // one this source reads, or is another one by then.
+  Reopener GetReopener() const override {
+    if (!_identity.known) return {};
+    return [path = _path, identity = _identity]() -> std::unique_ptr<QORZephEntrySource> {
+      FileIdentity again;
+      zip_t* archive = OpenTold(path.c_str(), ZIP_RDONLY, again, nullptr);
+      if (!archive) return nullptr;
+      if (!again.known || !(again == identity)) {
+        zip_discard(archive);
+        return nullptr;
+      }
+      try {
+        return std::make_unique<QORZephZipSource>(archive, path, identity);
+      } catch (const std::bad_alloc&) {
+        zip_discard(archive);
+        return nullptr;
+      }
+    };
+  }
 
   int GetCount() const override { return static_cast<int>(_entries.size()); }
   const std::string& GetName(int index) const override { return _entries[static_cast<size_t>(index)].name; }
@@ -122,6 +186,8 @@ private:
     zip_uint64_t index;
   };
   zip_t* _archive;
+  const std::string _path;
+  const FileIdentity _identity;
   std::vector<Item> _entries;
 };
 
@@ -135,14 +201,15 @@ HRESULT QORZephArchive::Open(const char* path, QORIZephImportManager*& manager, 
     return E_INVALIDARG;
   }
   int code = 0;
-  zip_t* archive = zip_open(path, ZIP_CHECKCONS | ZIP_RDONLY, &code);
+  FileIdentity identity;
+  zip_t* archive = OpenTold(path, ZIP_CHECKCONS | ZIP_RDONLY, identity, &code);
   if (!archive) {
     if (reason) *reason = std::string("cannot open zip archive '") + path + "': " + ZipErrorText(code);
     return E_FAIL;
   }
   std::unique_ptr<QORZephEntrySource> source;
   try {
-    source = std::make_unique<QORZephZipSource>(archive);
+    source = std::make_unique<QORZephZipSource>(archive, path, identity);
   } catch (const std::bad_alloc&) {
     zip_discard(archive);  // the source takes the archive only once it is built
     if (reason) *reason = std::string("out of memory opening zip archive '") + path + "'";

@@ -14,6 +14,7 @@
 #include "QORDiagnostics.h"
 #include "QORPixelImage.h"
 #include "detail/QORPixelBuffer.h"
+#include "detail/QORImageDecodeAheadPool.h"
 #include "detail/QORImageResolution.h"
 #include "detail/QORPixelImageDecoders.h"
 #include "detail/QORRegularFile.h"
@@ -206,6 +207,14 @@ QORImageKind QORSniffImageKind(const unsigned char* bytes, size_t size) {
 
 QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size, const char* sourcePath,
                                         QORReadOnlyState readOnly) {
+  return DecodeAny(bytes, size, sourcePath, readOnly);
+}
+
+QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size, uint64_t digest,
+                                        const char* sourcePath, QORReadOnlyState readOnly) {
+  QORDecodedPixels decoded;
+  if (QORDecodeAhead::Take(bytes, size, digest, decoded))
+    return QORPixelImageReaders::Adopt(std::move(decoded), sourcePath, readOnly);
   return DecodeAny(bytes, size, sourcePath, readOnly);
 }
 

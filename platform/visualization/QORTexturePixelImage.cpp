@@ -73,7 +73,7 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
   uint64_t digest = 0;
   if (!QORWrittenFiles::FindRead(file.str(), stamp, bytes.data(), bytes.size(), digest))
     digest = QORDigestBytes(bytes.data(), bytes.size());
-  QORPixelImage* pixels = QORDecodePixelImageBytes(bytes.data(), bytes.size(), file.c_str(), readOnly);
+  QORPixelImage* pixels = QORDecodePixelImageBytes(bytes.data(), bytes.size(), digest, file.c_str(), readOnly);
   if (!pixels) return nullptr;
   QORTexturePixelImage* image = nullptr;
   try {

@@ -17,6 +17,7 @@
 #include "QORRefPtr.h"
 #include "QORSettingRepository.h"
 #include "QORTrace.h"
+#include "QORWorkAhead.h"
 #include "QORZephArchive.h"
 #include "QORZephImportUtilities.h"
 #include "ZephmatChecks.h"
@@ -150,6 +151,10 @@ int Run(int argc, char** argv, std::string& stage) {
   // them.
   ZephmatImportResult& result = *KeepToExit(new ZephmatImportResult);
   {
+    // Entries may be read, and textures decoded, ahead on a second thread
+    // while the import runs; the temporary folder's variable is set before
+    // and unset after.
+    QORWorkAhead::Scope workAhead;
     QORZephImportScope scope(manager.get());
     ImportArchive(*manager, *plugin.Streaming(), result);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,12 @@ public:
   // for an empty entry). An entry larger than limit, damaged or unreadable
   // gives a negative result and nothing allocated.
   virtual HRESULT Read(int index, size_t limit, unsigned char*& bytes, size_t& size) = 0;
+
+  // Makes a second, independent reading of the same archive, for a worker
+  // thread (the work ahead, QORWorkAhead.h); empty for a source that has
+  // none. It needs nothing of this source, which may be gone when it runs.
+  using Reopener = std::function<std::unique_ptr<QORZephEntrySource>()>;
+  virtual Reopener GetReopener() const { return {}; }
 
   // Why the last Read failed, in the words of the library that read it;
   // kept only while diagnostics are collected.
@@ -74,6 +81,9 @@ private:
   // Tells the diagnostics why the entry at index cannot be read (or is
   // missing when index is negative).
   void ReportReadFailure(int index, const QORUnicodeString& name);
+  // At the first request while the platform allows it: the entries are
+  // read, and the PNG images decoded, ahead on the worker.
+  void StartWorkAhead();
 
   std::unique_ptr<QORZephEntrySource> _source;
   std::vector<QORUnicodeString> _names;
@@ -92,6 +102,8 @@ private:
   std::vector<Kept> _documents;
   int _parseCount = 0;
   size_t _treeBytes = 0;  // what the kept trees take, against the archive's budget
+  bool _workAheadAsked = false;
+  std::shared_ptr<class QORZephWorkAhead> _workAhead;
 };
 
 // Test access to a manager made by QORZephArchive (E_INVALIDARG for any

@@ -58,6 +58,10 @@ bool QORDecodeTGA(const unsigned char* bytes, size_t size, QORDecodedPixels& out
 // leading bytes name (TGA last); null when none decodes them.
 QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size, const char* sourcePath,
                                         QORReadOnlyState readOnly);
+// The same, taking the pixels decoded ahead from exactly these bytes when
+// there are any (digest is QORDigestBytes of them).
+QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size, uint64_t digest,
+                                        const char* sourcePath, QORReadOnlyState readOnly);
 
 // Hands decoded pixels to QORPixelImage (which lets its readers fill its
 // storage directly).

@@ -1,0 +1,239 @@
+// Work done ahead inside a QORWorkAhead scope, against the same requests
+// without it: the walk gets the trees, results and reasons it gets from its
+// own reads, from the very file the manager opened; a texture load takes
+// pixels decoded ahead only for exactly the same bytes; the scope's end
+// stops the worker and forgets what nobody took.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QORDiagnostics.h"
+#include "QORIZephImportManager.h"
+#include "QORLightXmlElementItf.h"
+#include "QORPixelImage.h"
+#include "QORRefPtr.h"
+#include "QORTestSupport.h"
+#include "QORTexturePixelImage.h"
+#include "QORWorkAhead.h"
+#include "QORZephArchive.h"
+#include "detail/QORZephImportManagerImpl.h"
+
+using qortest::BinaryEntry;
+using qortest::Bytes;
+using qortest::TextEntry;
+
+namespace {
+
+// A 4x4 RGBA image that differs with seed.
+Bytes Png(int seed) {
+  Bytes pixels(4 * 4 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(seed * 31 + i * 7);
+  return qortest::EncodePNG(4, 4, 4, pixels);
+}
+
+// Many small XML entries (a few damaged or not XML at all) with images among
+// them; text marks every entry's content.
+std::vector<QORZephArchive::Entry> Entries(const std::string& text, int count = 1500) {
+  std::vector<QORZephArchive::Entry> entries;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "e" + std::to_string(i);
+    if (i % 250 == 7)
+      entries.push_back(TextEntry(name + ".xml", "<Broken at='" + std::to_string(i) + "'>"));
+    else if (i % 250 == 9)
+      entries.push_back(TextEntry(name + ".txt", "plain words " + text));
+    else if (i % 100 == 3)
+      entries.push_back(BinaryEntry(name + ".png", Png(i)));
+    else
+      entries.push_back(TextEntry(name + ".xml", "<Entry n='" + std::to_string(i) + "' text='" + text + "'/>"));
+  }
+  return entries;
+}
+
+// What the walk sees of every entry in archive order: the result, the
+// root's tag and attributes, and every reason the diagnostics heard.
+std::vector<std::string> Walk(QORIZephImportManager& manager) {
+  std::vector<std::string> seen;
+  QORDiagnostics::SetEnabled(true);
+  for (int i = 0; i < manager.GetEntryCount(); ++i) {
+    const QORUnicodeString name = manager.GetEntryName(i);
+    QORLightXmlElementItf* root = nullptr;
+    const HRESULT result = manager.GetEntryRootElement(name, root);
+    std::string line = name.ToUTF8() + " " + std::to_string(result);
+    if (root)
+      line += " <" + root->GetTagName().ToUTF8() + " n=" + root->GetAttributeValue("n").ToUTF8() +
+              " text=" + root->GetAttributeValue("text").ToUTF8() + ">";
+    for (const QORDiagnostic& reason : QORDiagnostics::Take())
+      line += " [" + reason.rule + ": " + reason.message + ": " + reason.cause + "]";
+    seen.push_back(line);
+  }
+  QORDiagnostics::SetEnabled(false);
+  return seen;
+}
+
+QORRefPtr<QORIZephImportManager> Open(const std::string& path) {
+  QORRefPtr<QORIZephImportManager> manager;
+  std::string error;
+  EXPECT_EQ(QORZephArchive::Open(path.c_str(), manager.out(), &error), S_OK) << error;
+  return manager;
+}
+
+// Waits for the worker to get somewhere (it runs at its own pace); false
+// if it never does.
+bool Eventually(const std::function<bool()>& reached) {
+  for (int i = 0; i < 20000; ++i) {
+    if (reached()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Width, height, format and every byte of an image's pixels.
+std::string PixelsOf(const QORPixelImage* image) {
+  if (!image) return "no image";
+  int width = 0, height = 0;
+  image->GetSize(width, height);
+  const size_t size = static_cast<size_t>(width) * height * image->GetbytesPerPixel();
+  const unsigned char* pixels = image->GetPixels();
+  return std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(image->GetFormat()) + " " +
+         (pixels ? std::string(reinterpret_cast<const char*>(pixels), size) : std::string("no pixels"));
+}
+
+class WorkAhead : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QORWorkAhead::Scope probe;
+    if (!QORWorkAhead::IsAllowed()) GTEST_SKIP() << "a single processor: nothing is done ahead";
+  }
+  qortest::TempDir dir;
+};
+
+TEST_F(WorkAhead, WalkSeesWhatItSeesWithoutIt) {
+  const std::string path = qortest::WriteZip(dir.file("a.zeph"), Entries("old"));
+  std::vector<std::string> plain;
+  {
+    QORRefPtr<QORIZephImportManager> manager = Open(path);
+    ASSERT_TRUE(manager);
+    plain = Walk(*manager);
+  }
+  const size_t takenBefore = QORWorkAhead::GetEntriesTaken();
+  std::vector<std::string> ahead;
+  {
+    QORWorkAhead::Scope scope;
+    QORRefPtr<QORIZephImportManager> manager = Open(path);
+    ASSERT_TRUE(manager);
+    // The first request starts the worker; the walk waits until it is
+    // ahead (or would otherwise read everything itself on a fast machine).
+    const size_t readBefore = QORWorkAhead::GetEntriesRead();
+    QORLightXmlElementItf* root = nullptr;
+    ASSERT_EQ(manager->GetEntryRootElement(manager->GetEntryName(0), root), S_OK);
+    ASSERT_TRUE(Eventually([&] { return QORWorkAhead::GetEntriesRead() >= readBefore + 100; }));
+    ahead = Walk(*manager);
+    // And once more: every tree is kept, none read twice.
+    EXPECT_EQ(Walk(*manager), plain);
+  }
+  EXPECT_EQ(ahead, plain);
+  EXPECT_GT(QORWorkAhead::GetEntriesTaken(), takenBefore) << "the worker read nothing the walk took";
+}
+
+TEST_F(WorkAhead, ArchiveReplacedAfterOpeningIsReadOnlyByTheManager) {
+  const std::string path = qortest::WriteZip(dir.file("a.zeph"), Entries("old"));
+  std::vector<std::string> plain;
+  {
+    QORRefPtr<QORIZephImportManager> manager = Open(path);
+    plain = Walk(*manager);
+  }
+  QORRefPtr<QORIZephImportManager> manager = Open(path);
+  ASSERT_TRUE(manager);
+  // Another archive with the same names takes the path: the manager still
+  // reads the file it opened, and the worker must not read the new one.
+  const std::string replacement = qortest::WriteZip(dir.file("b.zeph"), Entries("new"));
+  ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+  const size_t readBefore = QORWorkAhead::GetEntriesRead();
+  QORWorkAhead::Scope scope;
+  EXPECT_EQ(Walk(*manager), plain);
+  // The worker gives up on a file it cannot tell is the manager's; long
+  // enough for it to have read, had it started.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(QORWorkAhead::GetEntriesRead(), readBefore);
+}
+
+TEST_F(WorkAhead, EntryBoundLoweredAfterTheWorkerReadStillRefuses) {
+  std::vector<QORZephArchive::Entry> entries = Entries("x", 40);
+  entries.push_back(TextEntry("large.xml", "<Large text='" + std::string(4000, 'x') + "'/>"));
+  const std::string path = qortest::WriteZip(dir.file("a.zeph"), entries);
+  QORWorkAhead::Scope scope;
+  QORRefPtr<QORIZephImportManager> manager = Open(path);
+  ASSERT_TRUE(manager);
+  const size_t readBefore = QORWorkAhead::GetEntriesRead();
+  QORLightXmlElementItf* root = nullptr;
+  ASSERT_EQ(manager->GetEntryRootElement(manager->GetEntryName(0), root), S_OK);
+  // Every entry is within the reading's window: the large one is read too.
+  ASSERT_TRUE(Eventually([&] { return QORWorkAhead::GetEntriesRead() >= readBefore + 40; }));
+  ASSERT_EQ(QORZephSetEntrySizeLimit(manager.get(), 1000), S_OK);
+  EXPECT_LT(manager->GetEntryRootElement("large.xml", root), 0);
+  EXPECT_EQ(root, nullptr);
+  EXPECT_EQ(manager->GetEntryRootElement(manager->GetEntryName(1), root), S_OK);
+}
+
+TEST_F(WorkAhead, TextureLoadTakesPixelsOnlyForTheSameBytes) {
+  std::vector<QORZephArchive::Entry> entries = {TextEntry("first.xml", "<First/>")};
+  for (int i = 0; i < 6; ++i) entries.push_back(BinaryEntry("t" + std::to_string(i) + ".png", Png(i)));
+  const std::string path = qortest::WriteZip(dir.file("a.zeph"), entries);
+  // The files a host would have extracted: two as the entries hold them,
+  // one of other bytes.
+  qortest::WriteFile(dir.file("same0.png"), Png(0));
+  qortest::WriteFile(dir.file("same1.png"), Png(1));
+  qortest::WriteFile(dir.file("other.png"), Png(77));
+  std::vector<std::string> plain;
+  for (const char* name : {"same0.png", "same1.png", "other.png"}) {
+    QORPixelImage* image = QORPixelImage::CreateFromFile(QORString(dir.file(name).c_str()), QORReadWrite, 0);
+    plain.push_back(PixelsOf(image));
+    if (image) image->Release();
+  }
+
+  {
+    QORWorkAhead::Scope scope;
+    QORRefPtr<QORIZephImportManager> manager = Open(path);
+    ASSERT_TRUE(manager);
+    const size_t decodedBefore = QORWorkAhead::GetImagesDecoded();
+    QORLightXmlElementItf* root = nullptr;
+    ASSERT_EQ(manager->GetEntryRootElement("first.xml", root), S_OK);
+    ASSERT_TRUE(Eventually([&] { return QORWorkAhead::GetImagesDecoded() >= decodedBefore + 6; }));
+
+    const size_t takenBefore = QORWorkAhead::GetImagesTaken();
+    std::vector<std::string> loaded;
+    for (const char* name : {"same0.png", "same1.png", "other.png"}) {
+      QORTexturePixelImage* image = QORTexturePixelImage::GetImage(QORString(dir.file(name).c_str()), QORReadWrite);
+      loaded.push_back(PixelsOf(image));
+      if (image) image->SubReference();
+    }
+    EXPECT_EQ(loaded, plain);
+    EXPECT_EQ(QORWorkAhead::GetImagesTaken(), takenBefore + 2);
+  }
+
+  // The scope's end forgot the rest: an entry's bytes are decoded again.
+  qortest::WriteFile(dir.file("same2.png"), Png(2));
+  const size_t takenBefore = QORWorkAhead::GetImagesTaken();
+  QORTexturePixelImage* image = QORTexturePixelImage::GetImage(QORString(dir.file("same2.png").c_str()), QORReadWrite);
+  ASSERT_NE(image, nullptr);
+  image->SubReference();
+  EXPECT_EQ(QORWorkAhead::GetImagesTaken(), takenBefore);
+  EXPECT_FALSE(QORWorkAhead::IsAllowed());
+}
+
+TEST_F(WorkAhead, ArchivesInMemoryAreNotReadAhead) {
+  QORRefPtr<QORIZephImportManager> manager;
+  QORWorkAhead::Scope scope;
+  ASSERT_EQ(QORZephArchive::FromEntries(Entries("m", 300), manager.out()), S_OK);
+  const size_t readBefore = QORWorkAhead::GetEntriesRead();
+  const std::vector<std::string> seen = Walk(*manager);
+  EXPECT_EQ(seen.size(), 300u);
+  EXPECT_EQ(QORWorkAhead::GetEntriesRead(), readBefore);
+}
+
+}  // namespace
