@@ -80,7 +80,13 @@ bool QORZephWorkAhead::ReadAheadStep() {
   size_t size = 0;
   // An entry larger than what may be held is the walk's to read; so is one
   // that does not read here (the walk then finds out why).
-  const bool ok = SUCCEEDED(_own->Read(static_cast<int>(index), std::min(_limit, kAheadBytes), bytes, size));
+  bool ok = false;
+  try {
+    ok = SUCCEEDED(_own->Read(static_cast<int>(index), std::min(_limit, kAheadBytes), bytes, size));
+  } catch (...) {
+    // Out of memory for the reason of a failed read: the walk reads it
+    // itself. The slot must not stay Reading, or the walk would wait on it.
+  }
   if (ok) {
     slot.bytes = bytes;
     slot.size = size;

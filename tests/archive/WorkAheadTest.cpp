@@ -92,6 +92,16 @@ bool Eventually(const std::function<bool()>& reached) {
   return false;
 }
 
+// The first request for a tree starts the worker; then waits until it has
+// read count more entries (the walk would otherwise read them all itself
+// on a fast machine).
+void StartAndLetItRead(QORIZephImportManager& manager, size_t count) {
+  const size_t readBefore = QORWorkAhead::GetEntriesRead();
+  QORLightXmlElementItf* root = nullptr;
+  ASSERT_EQ(manager.GetEntryRootElement(manager.GetEntryName(0), root), S_OK);
+  ASSERT_TRUE(Eventually([&] { return QORWorkAhead::GetEntriesRead() >= readBefore + count; }));
+}
+
 // Width, height, format and every byte of an image's pixels.
 std::string PixelsOf(const QORPixelImage* image) {
   if (!image) return "no image";
@@ -126,12 +136,7 @@ TEST_F(WorkAhead, WalkSeesWhatItSeesWithoutIt) {
     QORWorkAhead::Scope scope;
     QORRefPtr<QORIZephImportManager> manager = Open(path);
     ASSERT_TRUE(manager);
-    // The first request starts the worker; the walk waits until it is
-    // ahead (or would otherwise read everything itself on a fast machine).
-    const size_t readBefore = QORWorkAhead::GetEntriesRead();
-    QORLightXmlElementItf* root = nullptr;
-    ASSERT_EQ(manager->GetEntryRootElement(manager->GetEntryName(0), root), S_OK);
-    ASSERT_TRUE(Eventually([&] { return QORWorkAhead::GetEntriesRead() >= readBefore + 100; }));
+    ASSERT_NO_FATAL_FAILURE(StartAndLetItRead(*manager, 100));
     ahead = Walk(*manager);
     // And once more: every tree is kept, none read twice.
     EXPECT_EQ(Walk(*manager), plain);
@@ -169,12 +174,10 @@ TEST_F(WorkAhead, EntryBoundLoweredAfterTheWorkerReadStillRefuses) {
   QORWorkAhead::Scope scope;
   QORRefPtr<QORIZephImportManager> manager = Open(path);
   ASSERT_TRUE(manager);
-  const size_t readBefore = QORWorkAhead::GetEntriesRead();
-  QORLightXmlElementItf* root = nullptr;
-  ASSERT_EQ(manager->GetEntryRootElement(manager->GetEntryName(0), root), S_OK);
   // Every entry is within the reading's window: the large one is read too.
-  ASSERT_TRUE(Eventually([&] { return QORWorkAhead::GetEntriesRead() >= readBefore + 40; }));
+  ASSERT_NO_FATAL_FAILURE(StartAndLetItRead(*manager, 40));
   ASSERT_EQ(QORZephSetEntrySizeLimit(manager.get(), 1000), S_OK);
+  QORLightXmlElementItf* root = nullptr;
   EXPECT_LT(manager->GetEntryRootElement("large.xml", root), 0);
   EXPECT_EQ(root, nullptr);
   EXPECT_EQ(manager->GetEntryRootElement(manager->GetEntryName(1), root), S_OK);
