@@ -3,6 +3,7 @@
 // a failing reference with diagnostics off and on.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "QORPixelImage.h"
 #include "QORRmaImportServices.h"
 #include "QORTestSupport.h"
+#include "QORWorkAhead.h"
 #include "QORZephArchive.h"
 
 namespace {
@@ -115,6 +117,39 @@ void BM_DecodePNG(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodePNG)->Arg(64)->Arg(256);
+
+// The first pass over a zip archive of 2,000 small entries and 20 images:
+// every tree asked for once, in archive order, by the main thread alone
+// (0) and with the work ahead reading the entries on a worker (1). Real
+// time: the point is the two threads side by side.
+void BM_WalkZipArchive(benchmark::State& state) {
+  static const qortest::TempDir dir;
+  static const std::string path = [] {
+    std::vector<QORZephArchive::Entry> entries;
+    for (int i = 0; i < 2000; ++i) {
+      if (i % 100 == 50)
+        entries.push_back(qortest::BinaryEntry("t" + std::to_string(i) + ".png",
+                                               qortest::EncodePNG(64, 64, 3, qortest::TestPixels(64, 64, 3))));
+      else
+        entries.push_back(qortest::TextEntry("e" + std::to_string(i) + ".zeph", LargeEntry(20)));
+    }
+    return qortest::WriteZip(dir.file("walk.zeph"), entries);
+  }();
+  for (auto _ : state) {
+    std::optional<QORWorkAhead::Scope> ahead;
+    if (state.range(0) == 1) ahead.emplace();
+    QORIZephImportManager* manager = nullptr;
+    QORZephArchive::Open(path.c_str(), manager);
+    for (int i = 0; i < manager->GetEntryCount(); ++i) {
+      QORLightXmlElementItf* root = nullptr;
+      manager->GetEntryRootElement(manager->GetEntryName(i), root);
+      benchmark::DoNotOptimize(root);
+    }
+    manager->Release();
+  }
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_WalkZipArchive)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A reference that names no material, with the platform's diagnostics off
 // (0: what every import pays) and collected (1: what a host that shows
