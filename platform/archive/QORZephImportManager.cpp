@@ -26,18 +26,20 @@ namespace {
 
 std::string Quoted(const QORUnicodeString& name) { return "'" + name.ToUTF8() + "'"; }
 
+// Whether name ends in suffix (given in lower case), in any case.
+bool EndsWithAnyCase(const std::string& name, const char* suffix) {
+  const size_t length = std::char_traits<char>::length(suffix);
+  if (name.size() < length) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (std::tolower(static_cast<unsigned char>(name[name.size() - length + i])) != suffix[i]) return false;
+  return true;
+}
+
 // Whether an entry that does not parse was meant as XML: its name says so,
 // or its first character (after a byte order mark and blanks) opens a tag.
 // Images and shader sources are not, and their not parsing is no damage.
 bool LooksLikeXml(const std::string& name, const unsigned char* bytes, size_t size) {
-  auto endsWith = [&](const char* suffix) {
-    const size_t length = std::char_traits<char>::length(suffix);
-    if (name.size() < length) return false;
-    for (size_t i = 0; i < length; ++i)
-      if (std::tolower(static_cast<unsigned char>(name[name.size() - length + i])) != suffix[i]) return false;
-    return true;
-  };
-  if (endsWith(".xml") || endsWith(".zeph")) return true;
+  if (EndsWithAnyCase(name, ".xml") || EndsWithAnyCase(name, ".zeph")) return true;
   size_t i = 0;
   if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
   while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
@@ -51,14 +53,6 @@ QORDiagnostic UnreadableEntry(const QORUnicodeString& name, const QORZephEntrySo
 }
 
 constexpr size_t kMostEntriesAhead = 262144;
-
-bool HasPngSuffix(const std::string& name) {
-  if (name.size() < 4) return false;
-  const char* end = name.c_str() + name.size() - 4;
-  return end[0] == '.' && std::tolower(static_cast<unsigned char>(end[1])) == 'p' &&
-         std::tolower(static_cast<unsigned char>(end[2])) == 'n' &&
-         std::tolower(static_cast<unsigned char>(end[3])) == 'g';
-}
 
 }  // namespace
 
@@ -212,7 +206,7 @@ void QORZephImportManagerImpl::StartWorkAhead() {
     if (!reopen) return;
     std::vector<int> images;
     for (int i = 0; i < static_cast<int>(_names.size()); ++i)
-      if (HasPngSuffix(_source->GetName(i))) images.push_back(i);
+      if (EndsWithAnyCase(_source->GetName(i), ".png")) images.push_back(i);
     auto task = std::make_shared<QORZephWorkAhead>(std::move(reopen), _names.size(), std::move(images), _limit);
     if (QORWorkAheadWorker::Add(task)) _workAhead = std::move(task);
   } catch (const std::bad_alloc&) {

@@ -26,10 +26,6 @@ QORZephWorkAhead::QORZephWorkAhead(QORZephEntrySource::Reopener reopen, size_t c
                                    size_t limit)
     : _reopen(std::move(reopen)), _images(std::move(images)), _limit(limit), _slots(new Slot[count]), _count(count) {}
 
-QORZephWorkAhead::~QORZephWorkAhead() {
-  for (size_t i = 0; i < _count; ++i) ::operator delete(_slots[i].bytes);
-}
-
 QORWorkAheadTask::Step QORZephWorkAhead::RunStep() {
   if (!_opened) {
     _opened = true;
@@ -54,13 +50,11 @@ void QORZephWorkAhead::FreeReturned() {
     Slot& slot = _slots[_swept];
     unsigned char state = slot.state.load(std::memory_order_acquire);
     if (state == Returned) {
-      ::operator delete(slot.bytes);
-      slot.bytes = nullptr;
+      slot.bytes.reset();
       slot.state.store(Gone, std::memory_order_relaxed);
     } else if (state == Ready && slot.state.compare_exchange_strong(state, Gone, std::memory_order_acq_rel)) {
       _held.fetch_sub(slot.size, std::memory_order_relaxed);
-      ::operator delete(slot.bytes);
-      slot.bytes = nullptr;
+      slot.bytes.reset();
     }
   }
 }
@@ -88,7 +82,7 @@ bool QORZephWorkAhead::ReadAheadStep() {
     // itself. The slot must not stay Reading, or the walk would wait on it.
   }
   if (ok) {
-    slot.bytes = bytes;
+    slot.bytes.reset(bytes);
     slot.size = size;
     _held.fetch_add(size, std::memory_order_relaxed);
   }
@@ -156,9 +150,8 @@ bool QORZephWorkAhead::TakeEntry(int index, size_t limit, unsigned char*& bytes,
     const size_t before = _held.fetch_sub(slot.size, std::memory_order_relaxed);
     wake = wake || (before >= kAheadBytes / 2 && before - slot.size < kAheadBytes / 2);
     if (slot.size <= limit) {
-      bytes = slot.bytes;
+      bytes = slot.bytes.release();
       size = slot.size;
-      slot.bytes = nullptr;
       taken = true;
       ++QORWorkAheadWorker::entriesTaken;
     } else {
@@ -172,6 +165,6 @@ bool QORZephWorkAhead::TakeEntry(int index, size_t limit, unsigned char*& bytes,
 
 void QORZephWorkAhead::GiveBack(int index, unsigned char* bytes) {
   Slot& slot = _slots[static_cast<size_t>(index)];
-  slot.bytes = bytes;
+  slot.bytes.reset(bytes);
   slot.state.store(Returned, std::memory_order_release);
 }

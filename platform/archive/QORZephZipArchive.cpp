@@ -1,16 +1,17 @@
 // Archives read from zip files with libzip. The archive is opened with
 // libzip's consistency checks and kept open, read-only, for the manager's
 // lifetime; entries are read on demand and checked against their CRC.
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "QORZephArchive.h"
+#include "detail/QORWrittenFiles.h"
 #include "detail/QORZephImportManagerImpl.h"
 
 namespace {
@@ -23,40 +24,20 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
-// Which file a path named: the same device, inode, size and modification
-// time seen before and after libzip opened it tell that libzip read that
-// file (a file replaced in between, or still being written, is unknown).
-struct FileIdentity {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified {};
-
-  static FileIdentity Of(const char* path) {
-    FileIdentity identity;
-    struct stat status {};
-    if (::stat(path, &status) != 0) return identity;
-    identity.known = true;
-    identity.device = status.st_dev;
-    identity.inode = status.st_ino;
-    identity.size = status.st_size;
-    identity.modified = status.st_mtim;
-    return identity;
-  }
-  bool operator==(const FileIdentity& other) const {
-    return known == other.known && device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-  }
-};
+// The file a path named while libzip opened it: its stamp (device, inode,
+// size, modification and change times) seen before and after, when they
+// agree; none for a file replaced in between or still being written.
+using FileIdentity = std::optional<QORFileStamp>;
 
 // zip_open, with the identity of the file it opened.
 zip_t* OpenTold(const char* path, int flags, FileIdentity& identity, int* code) {
-  const FileIdentity before = FileIdentity::Of(path);
+  QORFileStamp before;
+  const bool stamped = before.Capture(path);
   int ignored = 0;
   zip_t* archive = zip_open(path, flags, code ? code : &ignored);
-  identity = archive ? FileIdentity::Of(path) : FileIdentity();
-  if (!(identity == before)) identity = FileIdentity();
+  QORFileStamp after;
+  identity.reset();
+  if (archive && stamped && after.Capture(path) && after == before) identity = after;
   return archive;
 }
 
@@ -79,12 +60,12 @@ public:
   // archive passed them); none when the file could not be told to be the
   // one this source reads, or is another one by then.
   Reopener GetReopener() const override {
-    if (!_identity.known) return {};
+    if (!_identity) return {};
     return [path = _path, identity = _identity]() -> std::unique_ptr<QORZephEntrySource> {
       FileIdentity again;
       zip_t* archive = OpenTold(path.c_str(), ZIP_RDONLY, again, nullptr);
       if (!archive) return nullptr;
-      if (!again.known || !(again == identity)) {
+      if (again != identity) {
         zip_discard(archive);
         return nullptr;
       }

@@ -54,8 +54,8 @@ public:
   static size_t Count();
 
 private:
-  // Atomic only so that a worker thread's failure points (the image
-  // decoding ahead) may test it; collecting stays the main thread's.
+  // Atomic only so that the failure points of the work-ahead worker
+  // (QORWorkAhead.h) may test it; collecting stays the main thread's.
   static std::atomic<bool> _enabled;
 };
 

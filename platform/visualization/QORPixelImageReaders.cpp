@@ -205,11 +205,6 @@ QORImageKind QORSniffImageKind(const unsigned char* bytes, size_t size) {
   return QORImageKind::Unknown;
 }
 
-QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size, const char* sourcePath,
-                                        QORReadOnlyState readOnly) {
-  return DecodeAny(bytes, size, sourcePath, readOnly);
-}
-
 QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size, uint64_t digest,
                                         const char* sourcePath, QORReadOnlyState readOnly) {
   QORDecodedPixels decoded;

@@ -22,7 +22,6 @@ public:
   // indexes of the entries that may be images, in the order they are to be
   // decoded.
   QORZephWorkAhead(QORZephEntrySource::Reopener reopen, size_t count, std::vector<int> images, size_t limit);
-  ~QORZephWorkAhead() override;
 
   Step RunStep() override;
 
@@ -44,7 +43,7 @@ private:
   enum State : unsigned char { Unread, Reading, Ready, Gone, Returned };
   struct Slot {
     std::atomic<unsigned char> state{Unread};
-    unsigned char* bytes = nullptr;  // the worker's while Reading, the walk's once taken
+    QORDecodeAhead::Bytes bytes;  // the worker's while Reading, the walk's once taken
     size_t size = 0;
   };
   bool ReadAheadStep();

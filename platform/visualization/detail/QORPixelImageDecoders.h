@@ -55,11 +55,9 @@ QORBMPRewrite QORRewriteBMPForStb(const unsigned char* bytes, size_t size, std::
 bool QORDecodeTGA(const unsigned char* bytes, size_t size, QORDecodedPixels& out);
 
 // The image that bytes read from sourcePath hold, decoded by the kind their
-// leading bytes name (TGA last); null when none decodes them.
-QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size, const char* sourcePath,
-                                        QORReadOnlyState readOnly);
-// The same, taking the pixels decoded ahead from exactly these bytes when
-// there are any (digest is QORDigestBytes of them).
+// leading bytes name (TGA last), or the pixels decoded ahead from exactly
+// these bytes when there are any (digest is QORDigestBytes of them); null
+// when none decodes them.
 QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size, uint64_t digest,
                                         const char* sourcePath, QORReadOnlyState readOnly);
 
