@@ -293,7 +293,8 @@ bool QORWrittenFiles::FindRead(const std::string& path, const QORFileStamp& now,
   return true;
 }
 
-bool QORWrittenFiles::FindOpened(const std::string& path, QORFileStamp& now, bool& unchanged, uint64_t& digest) {
+bool QORWrittenFiles::FindOpened(const std::string& path, QORFileStamp& now, bool& unchanged, uint64_t& digest,
+                                 const QORFileStamp* settled) {
   const auto found = Record().find(path);
   if (found == Record().end()) return false;
   const int fd = OpenForReading(path);
@@ -305,7 +306,7 @@ bool QORWrittenFiles::FindOpened(const std::string& path, QORFileStamp& now, boo
   }
   FromStat(status, now);
   unchanged = false;
-  if (S_ISREG(status.st_mode) && found->second.stamp == now) {
+  if (S_ISREG(status.st_mode) && found->second.stamp == now && !(settled && *settled == now)) {
     uint64_t edges = 0;
     if (EdgeDigestOfOpen(fd, static_cast<size_t>(now.size), edges) && edges == found->second.edges) {
       digest = found->second.digest;

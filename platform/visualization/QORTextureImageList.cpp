@@ -61,11 +61,13 @@ QORTexturePixelImage* QORTextureImageList::FindCurrent(const std::string& path) 
     return nullptr;
   }
   // A file this process wrote whole is opened once, for its stamp and, when
-  // that is still the one of the write, to read back its first and last
-  // 4 KiB; any other file is looked at for its stamp alone.
+  // that is still the one of the write and the listed stamp does not
+  // answer alone, to read back its first and last 4 KiB; any other file is
+  // looked at for its stamp alone.
   bool written = false, unchanged = false;
   uint64_t digest = 0;
-  if (!stamped) written = QORWrittenFiles::FindOpened(file.str(), now, unchanged, digest);
+  if (!stamped)
+    written = QORWrittenFiles::FindOpened(file.str(), now, unchanged, digest, entry.recent ? nullptr : &entry.stamp);
   if (!stamped && !written && !now.Capture(file.str())) {
     Unlist(position);
     return nullptr;

@@ -72,5 +72,9 @@ public:
   // record or cannot be opened (the caller then looks at it as for any
   // file). Otherwise now is the file's stamp, and unchanged tells whether
   // the file still holds the write recorded (digest is then its digest).
-  static bool FindOpened(const std::string& path, QORFileStamp& now, bool& unchanged, uint64_t& digest);
+  // When now is settled (a stamp the caller trusts as it is, such as a
+  // listed image's that is no longer recent), nothing is read back and
+  // unchanged is false: the stamp alone answers.
+  static bool FindOpened(const std::string& path, QORFileStamp& now, bool& unchanged, uint64_t& digest,
+                         const QORFileStamp* settled = nullptr);
 };
