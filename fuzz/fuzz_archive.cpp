@@ -4,7 +4,10 @@
 // or "QORMatConnection" child unstreamed, files extracted into a private
 // QORTemp, then the idle notification. Beyond the sanitizers' checks: after
 // the flush no material and no texture image is alive, and the extraction
-// folder holds regular files only.
+// folder holds regular files only. One input in three is imported twice,
+// without and then with the work ahead (worker threads reading the entries
+// and decoding the images ahead of the walk): both imports must give the
+// same results, element for element.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 #include <sys/stat.h>
@@ -29,6 +32,7 @@
 #include "QORIXMLMeshMaterialStreaming.h"
 #include "QORLightXmlElementItf.h"
 #include "QORTexturePixelImage.h"
+#include "QORWorkAhead.h"
 #include "QORZephArchive.h"
 
 namespace {
@@ -56,33 +60,62 @@ bool IsMaterialBearing(Element& element) {
   return false;
 }
 
-// Reads back everything a material holds, as a host's report does.
+// What an import gave, element by element, for comparing two imports.
+std::string g_transcript;
+
+void Note(double value) {
+  g_transcript += std::to_string(value);
+  g_transcript += ' ';
+}
+
+// Reads back everything a material holds, as a host's report does, and
+// notes it in the transcript.
 void Describe(const QORGraphicMaterial& material) {
   int value = 0;
   float r = 0, g = 0, b = 0;
   material.GetMaterialPropertiesActivation(value);
-  for (int type = 0; type < 3; ++type) material.GetColor(static_cast<QORColorType>(type), r, g, b);
-  for (int type = 0; type < 6; ++type) material.GetCoefficient(static_cast<QORCoefficientType>(type), r);
+  Note(value);
+  for (int type = 0; type < 3; ++type) {
+    material.GetColor(static_cast<QORColorType>(type), r, g, b);
+    Note(r), Note(g), Note(b);
+  }
+  for (int type = 0; type < 6; ++type) {
+    material.GetCoefficient(static_cast<QORCoefficientType>(type), r);
+    Note(r);
+  }
   material.GetMappingFunction(value);
+  Note(value);
   material.GetTextureFunction(value);
+  Note(value);
   material.GetTextureWrapping(QORComposanteU, value);
+  Note(value);
   material.GetTextureWrapping(QORComposanteV, value);
+  Note(value);
   if (const QORTexturePixelImage* image = material.GetTextureImage()) {
     int width = 0, height = 0;
     image->GetSize(width, height);
+    Note(width), Note(height), Note(static_cast<double>(image->GetFormat()));
     const unsigned char* pixels = image->GetPixels();
     if (pixels && image->GetByteCount() > 0) {
-      // Touches the last byte, so the sanitizer sees storage too short.
+      // Touches the last byte, so the sanitizer sees storage too short;
+      // the pixels are summed, so another image's pixels show.
       const volatile unsigned char last = pixels[image->GetByteCount() - 1];
       (void)last;
+      unsigned long long sum = 0;
+      for (long long i = 0; i < image->GetByteCount(); ++i) sum = sum * 31 + pixels[i];
+      g_transcript += std::to_string(sum);
+      g_transcript += ' ';
     }
   }
-  if (const QORMappingOperator* mapping = material.GetMappingOperator()) (void)mapping->GetType();
+  if (const QORMappingOperator* mapping = material.GetMappingOperator()) Note(static_cast<double>(mapping->GetType()));
   material.getShaderMode(value);
+  Note(value);
   QORString file;
   material.getShaderFileName(file);
+  g_transcript += file.CastToCharPtr() ? file.CastToCharPtr() : "";
   if (const QORIShader* shader = material.GetShader())
-    for (int i = 0; i < shader->GetParameterCount(); ++i) (void)shader->GetParameter(i)->name.size();
+    for (int i = 0; i < shader->GetParameterCount(); ++i) g_transcript += " " + shader->GetParameter(i)->name;
+  g_transcript += '\n';
 }
 
 void ImportEntry(Element& root, QORIXMLMeshMaterialStreaming& streaming) {
@@ -92,7 +125,11 @@ void ImportEntry(Element& root, QORIXMLMeshMaterialStreaming& streaming) {
     stack.pop_back();
     if (IsMaterialBearing(*element)) {
       QORGraphicMaterial* material = nullptr;
-      if (streaming.UnStreamMaterial(*element, material) >= 0 && material) Describe(*material);
+      const HRESULT result = streaming.UnStreamMaterial(*element, material);
+      g_transcript += std::to_string(result) + (material ? " material " : " none\n");
+      if (result >= 0 && material) Describe(*material);
+      else if (material) g_transcript += '\n';
+      for (const QORDiagnostic& reason : QORDiagnostics::Take()) g_transcript += "  " + reason.rule + "\n";
     }
     QORChildPosition position = element->GetFirstChildPosition();
     while (position)
@@ -153,18 +190,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 20)) return 0;
-  // Inputs of odd length run with settings that name the environment
-  // image, the others without settings: both ways of finding it are fuzzed.
-  QORSettingRepository::SetSettingsDirectory((size % 2 ? g_settingsWithImage : g_noSettings).c_str());
-  if (FILE* file = std::fopen(g_archiveFile.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  }
+namespace {
 
+// One import of the archive file, as a host runs it; the transcript of
+// what it gave.
+std::string ImportOnce() {
+  g_transcript.clear();
+  QORDiagnostics::Take();
   QORIZephImportManager* manager = nullptr;
-  if (QORZephArchive::Open(g_archiveFile.c_str(), manager) < 0 || !manager) return 0;
+  if (QORZephArchive::Open(g_archiveFile.c_str(), manager) < 0 || !manager) return "not opened";
   {
     QORZephImportScope scope(manager);
     const std::vector<std::string> components =
@@ -179,7 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* unstream = static_cast<QORIXMLMeshMaterialStreaming*>(streaming);
     for (int i = 0; i < manager->GetEntryCount(); ++i) {
       QORLightXmlElementItf* root = nullptr;
-      if (manager->GetEntryRootElement(manager->GetEntryName(i), root) < 0 || !root) continue;
+      const HRESULT opened = manager->GetEntryRootElement(manager->GetEntryName(i), root);
+      g_transcript += "entry " + std::to_string(i) + " " + std::to_string(opened) + "\n";
+      for (const QORDiagnostic& reason : QORDiagnostics::Take()) g_transcript += "  " + reason.rule + "\n";
+      if (opened < 0 || !root) continue;
       ImportEntry(*root, *unstream);
     }
     unstream->Release();
@@ -192,5 +229,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(QORTexturePixelImage::GetAliveCount() == 0, "a texture image is alive after the idle flush");
   CheckAndEmptyExtractionFolder();
   QORDiagnostics::Take();
+  return g_transcript;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  // Inputs of odd length run with settings that name the environment
+  // image, the others without settings: both ways of finding it are fuzzed.
+  QORSettingRepository::SetSettingsDirectory((size % 2 ? g_settingsWithImage : g_noSettings).c_str());
+  if (FILE* file = std::fopen(g_archiveFile.c_str(), "wb")) {
+    if (size) std::fwrite(data, 1, size, file);
+    std::fclose(file);
+  }
+  if (size % 3 != 0) {
+    ImportOnce();
+    return 0;
+  }
+  const std::string plain = ImportOnce();
+  std::string ahead;
+  {
+    QORWorkAhead::Scope workAhead;
+    ahead = ImportOnce();
+  }
+  Check(plain == ahead, "the import with the work ahead differs from the plain import");
   return 0;
 }
