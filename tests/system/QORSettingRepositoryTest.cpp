@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "QORSettingRepository.h"
@@ -121,6 +123,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsInt,
                                          IntCase{"Sign", E_FAIL, 77}, IntCase{"Spaced", E_FAIL, 77},
                                          IntCase{"Empty", E_FAIL, 77}, IntCase{"EnvImagePath", E_FAIL, 77},
                                          IntCase{"Missing", E_FAIL, 77}));
+
+// The settings file the README shows, taken from its indented block: every
+// key it sets reads as written, so that a user who copies it gets what it
+// says.
+TEST_F(Settings, ReadmeExampleReadsAsWritten) {
+  std::ifstream readme(QOR_SOURCE_DIR "/README.md");
+  ASSERT_TRUE(readme.is_open());
+  const std::string first = "    # MaterialOptionsSettings.conf";
+  std::string line, example;
+  bool inside = false;
+  while (std::getline(readme, line)) {
+    if (line == first) inside = true;
+    if (!inside) continue;
+    if (line.rfind("    ", 0) != 0) break;
+    example += line.substr(4) + "\n";
+  }
+  ASSERT_FALSE(example.empty()) << "no settings example in the README";
+  WriteFile(Conf("MaterialOptionsSettings"), example);
+  QORSettingRepository* repository = Get("MaterialOptionsSettings");
+  ASSERT_NE(repository, nullptr);
+
+  std::istringstream lines(example);
+  int keys = 0;
+  while (std::getline(lines, line)) {
+    const size_t equal = line.find('=');
+    if (line.empty() || line[0] == '#' || equal == std::string::npos) continue;
+    const std::string key = line.substr(0, line.find_first_of(" =")), written = line.substr(line.find_first_not_of(' ', equal + 1));
+    ++keys;
+    QORUnicodeString text;
+    ASSERT_EQ(repository->ReadSetting(key.c_str(), text), S_OK) << key;
+    EXPECT_EQ(text.ToUTF8(), written) << key;
+    if (key == "EnvImageType") {
+      int type = 77;
+      EXPECT_EQ(repository->ReadSetting(key.c_str(), type, 1), S_OK) << written;
+      EXPECT_EQ(std::to_string(type), written);
+    }
+  }
+  EXPECT_EQ(keys, 2) << example;
+}
 
 TEST_F(Settings, IntegerCountOtherThanOneIsRefused) {
   WriteFile(Conf("Ints"), "k = 5\n");
