@@ -7,4 +7,7 @@ if(QOR_SANITIZE)
   target_compile_options(QORSanitizers INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(QORSanitizers INTERFACE -fsanitize=address,undefined)
+  # Lets the code compile in the checks of its own invariants that are too
+  # costly for a release build (pixel counts against image sizes).
+  target_compile_definitions(QORSanitizers INTERFACE QOR_SANITIZE=1)
 endif()

@@ -4,6 +4,7 @@
 
 #include "QORDiagnostics.h"
 #include "detail/QOREnvironmentMiB.h"
+#include "detail/QORPixelImageDecoders.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,8 +49,9 @@ QORPixelBufferPtr ChargedBuffer(size_t size) {
   }
 }
 
-// Buffers by a cheap key: the size and a few hundred bytes sampled evenly
-// across them. Candidates with the key are then compared in full.
+// Buffers by a cheap key: the image size and format, the byte count and a
+// few hundred bytes sampled evenly across them. Candidates with the key are
+// then compared in full, size and format included.
 using Registry = std::unordered_multimap<uint64_t, std::weak_ptr<QORPixelBuffer>>;
 
 // Never destroyed: images alive at exit may still look into it.
@@ -58,9 +60,14 @@ Registry& TheRegistry() {
   return *registry;
 }
 
-uint64_t SampleKey(const std::vector<unsigned char>& bytes) {
+uint64_t SampleKey(const QORPixelBuffer& buffer) {
+  const std::vector<unsigned char>& bytes = buffer.bytes;
   const size_t size = bytes.size();
   uint64_t hash = 1469598103934665603ULL ^ size;
+  for (uint64_t field : {static_cast<uint64_t>(static_cast<unsigned int>(buffer.width)),
+                         static_cast<uint64_t>(static_cast<unsigned int>(buffer.height)),
+                         static_cast<uint64_t>(buffer.format)})
+    hash = (hash ^ field) * 1099511628211ULL;
   // Every byte of the first and last 64, and 256 evenly spread ones: a fill
   // or an edit anywhere that changes many pixels changes some of these.
   constexpr size_t kEdge = 64, kSpread = 256;
@@ -93,27 +100,39 @@ size_t QORPixelBudgetBytes() {
 
 size_t QORPixelBytesInUse() { return g_bytesInUse.load(); }
 
-QORPixelBufferPtr QORMakePixelBuffer(size_t size) {
+QORPixelBufferPtr QORMakePixelBuffer(int width, int height, QORPixelImageFormat format) {
+  const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) *
+                      static_cast<size_t>(QORBytesPerPixel(format));
   QORPixelBufferPtr buffer = ChargedBuffer(size);
   if (!buffer) return nullptr;
   try {
     buffer->bytes.assign(size, 0);
-    return buffer;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  buffer->width = width;
+  buffer->height = height;
+  buffer->format = format;
+  return buffer;
 }
 
-QORPixelBufferPtr QORMakePixelBuffer(std::vector<unsigned char>&& bytes) {
+QORPixelBufferPtr QORMakePixelBuffer(std::vector<unsigned char>&& bytes, int width, int height,
+                                     QORPixelImageFormat format) {
   QORPixelBufferPtr buffer = ChargedBuffer(bytes.size());
   if (!buffer) return nullptr;
   buffer->bytes = std::move(bytes);
+  buffer->width = width;
+  buffer->height = height;
+  buffer->format = format;
   return buffer;
 }
 
 QORPixelBufferPtr QORCopyPixelBuffer(const QORPixelBuffer& buffer) {
   QORPixelBufferPtr copy = ChargedBuffer(buffer.bytes.size());
   if (!copy) return nullptr;
+  copy->width = buffer.width;
+  copy->height = buffer.height;
+  copy->format = buffer.format;
   try {
     copy->bytes = buffer.bytes;
     return copy;
@@ -125,13 +144,14 @@ QORPixelBufferPtr QORCopyPixelBuffer(const QORPixelBuffer& buffer) {
 QORPixelBufferPtr QORInternPixelBuffer(const QORPixelBufferPtr& buffer) {
   if (!buffer || buffer->bytes.empty()) return buffer;
   Registry& registry = TheRegistry();
-  const uint64_t key = SampleKey(buffer->bytes);
+  const uint64_t key = SampleKey(*buffer);
   auto [first, last] = registry.equal_range(key);
   for (auto it = first; it != last; ++it) {
     QORPixelBufferPtr candidate = it->second.lock();
     if (!candidate) continue;
     if (candidate == buffer) return buffer;
-    if (candidate->bytes.size() == buffer->bytes.size() &&
+    if (candidate->width == buffer->width && candidate->height == buffer->height &&
+        candidate->format == buffer->format && candidate->bytes.size() == buffer->bytes.size() &&
         std::memcmp(candidate->bytes.data(), buffer->bytes.data(), buffer->bytes.size()) == 0)
       return candidate;
   }

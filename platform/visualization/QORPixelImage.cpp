@@ -2,6 +2,8 @@
 #include "QORPixelImage.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -31,8 +33,7 @@ QORPixelImage::QORPixelImage(int width, int height, QORPixelImageFormat format) 
   if (bytesPerPixel == 0) return;
   _format = format;
   if (!QORPixelBoundsAllow(width, height, bytesPerPixel)) return;
-  _pixels = QORMakePixelBuffer(static_cast<size_t>(width) * static_cast<size_t>(height) *
-                               static_cast<size_t>(bytesPerPixel));
+  _pixels = QORMakePixelBuffer(width, height, format);
   if (!_pixels) return;
   _width = width;
   _height = height;
@@ -67,6 +68,7 @@ int QORPixelImage::GetbytesPerPixel() const { return QORBytesPerPixel(_format); 
 
 unsigned char* QORPixelImage::GetPixelsToModify() {
   if (!_pixels) return nullptr;
+  QORPixelSharing::CheckShape(*this);
   if (_pixels->frozen) {
     QORPixelBufferPtr own = QORCopyPixelBuffer(*_pixels);
     if (!own) return nullptr;  // out of memory: no writable pixels
@@ -137,9 +139,17 @@ HRESULT QORPixelImage::FillPixelByte(int offset, unsigned char value) {
   return S_OK;
 }
 
-const unsigned char* QORPixelImage::GetPixels() const { return _pixels ? _pixels->bytes.data() : nullptr; }
+const unsigned char* QORPixelImage::GetPixels() const {
+  if (!_pixels) return nullptr;
+  QORPixelSharing::CheckShape(*this);
+  return _pixels->bytes.data();
+}
 
-long long QORPixelImage::GetByteCount() const { return _pixels ? static_cast<long long>(_pixels->bytes.size()) : 0; }
+long long QORPixelImage::GetByteCount() const {
+  if (!_pixels) return 0;
+  QORPixelSharing::CheckShape(*this);
+  return static_cast<long long>(_pixels->bytes.size());
+}
 
 namespace {
 
@@ -188,7 +198,8 @@ HRESULT QORPixelImage::ChangeFormat(QORPixelImageFormat format) {
   const int target = QORBytesPerPixel(format);
   if (target == 0 || !_pixels) return E_FAIL;
   if (format == _format) return S_OK;
-  // Frozen pixels converted once: every image sharing them shares the result.
+  // Frozen pixels converted once: every image sharing them shares the
+  // result (they all have this size and format, as the buffer does).
   if (_pixels->frozen) {
     if (QORPixelBufferPtr known = _pixels->converted[format]) {
       _pixels = std::move(known);
@@ -201,7 +212,7 @@ HRESULT QORPixelImage::ChangeFormat(QORPixelImageFormat format) {
   const int source = QORBytesPerPixel(_format);
   const bool fromGrey = _format == QORPixelFormatGrey || _format == QORPixelFormatGreyAlpha;
   const size_t count = static_cast<size_t>(_width) * static_cast<size_t>(_height);
-  QORPixelBufferPtr converted = QORMakePixelBuffer(count * static_cast<size_t>(target));
+  QORPixelBufferPtr converted = QORMakePixelBuffer(_width, _height, format);
   if (!converted) return E_OUTOFMEMORY;
   const unsigned char* in = _pixels->bytes.data();
   unsigned char* out = converted->bytes.data();
@@ -241,7 +252,7 @@ QORPixelImage* QORPixelImageReaders::Adopt(QORDecodedPixels&& decoded, const cha
   }
   image->_width = decoded.width;
   image->_height = decoded.height;
-  image->_pixels = QORMakePixelBuffer(std::move(decoded.pixels));
+  image->_pixels = QORMakePixelBuffer(std::move(decoded.pixels), decoded.width, decoded.height, decoded.format);
   if (!image->_pixels) {
     delete image;
     return nullptr;
@@ -262,13 +273,15 @@ void QORPixelSharing::ShareIdenticalPixels(QORPixelImage& image) {
 
 const QORPixelBufferPtr& QORPixelSharing::GetBuffer(const QORPixelImage& image) { return image._pixels; }
 
-void QORPixelSharing::SetBuffer(QORPixelImage& image, const QORPixelBufferPtr& buffer, int width, int height,
-                                QORPixelImageFormat format) {
-  if (buffer) buffer->frozen = true;
+void QORPixelSharing::SetBuffer(QORPixelImage& image, const QORPixelBufferPtr& buffer) {
   image._pixels = buffer;
-  image._width = buffer ? width : 0;
-  image._height = buffer ? height : 0;
-  image._format = format;
+  image._width = 0;
+  image._height = 0;
+  if (!buffer) return;
+  buffer->frozen = true;
+  image._width = buffer->width;
+  image._height = buffer->height;
+  image._format = buffer->format;
 }
 
 void QORPixelSharing::MovePixels(QORPixelImage& from, QORPixelImage& to) {
@@ -280,4 +293,24 @@ void QORPixelSharing::MovePixels(QORPixelImage& from, QORPixelImage& to) {
   to._readOnly = from._readOnly;
   from._width = 0;
   from._height = 0;
+}
+
+void QORPixelSharing::CheckShape(const QORPixelImage& image) {
+#if defined(QOR_SANITIZE) || !defined(NDEBUG)
+  const QORPixelBuffer* buffer = image._pixels.get();
+  if (!buffer) return;
+  const size_t expected = static_cast<size_t>(image._width) * static_cast<size_t>(image._height) *
+                          static_cast<size_t>(QORBytesPerPixel(image._format));
+  if (buffer->bytes.size() == expected && buffer->width == image._width && buffer->height == image._height &&
+      buffer->format == image._format)
+    return;
+  std::fprintf(stderr,
+               "pixel image of %dx%d, format %d, holds %zu bytes of pixels of %dx%d, format %d (%zu bytes "
+               "expected)\n",
+               image._width, image._height, static_cast<int>(image._format), buffer->bytes.size(), buffer->width,
+               buffer->height, static_cast<int>(buffer->format), expected);
+  std::abort();
+#else
+  (void)image;
+#endif
 }

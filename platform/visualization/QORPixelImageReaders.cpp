@@ -88,10 +88,7 @@ struct DecodedFile {
   size_t fileSize = 0;
   uint64_t digest = 0;
   QORImageKind kind = QORImageKind::Unknown;
-  int width = 0;
-  int height = 0;
-  QORPixelImageFormat format = QORPixelFormatNone;
-  QORPixelBufferPtr pixels;
+  QORPixelBufferPtr pixels;  // holds the size and format
 };
 
 // The most recently used first; a handful is enough for the few images a
@@ -104,9 +101,9 @@ std::list<DecodedFile>& DecodedFiles() {
 }
 
 QORPixelImage* ImageOf(const DecodedFile& file, QORReadOnlyState readOnly) {
-  QORPixelImage* image = new (std::nothrow) QORPixelImage(0, 0, file.format);
+  QORPixelImage* image = new (std::nothrow) QORPixelImage(0, 0, file.pixels->format);
   if (!image) return nullptr;
-  QORPixelSharing::SetBuffer(*image, file.pixels, file.width, file.height, file.format);
+  QORPixelSharing::SetBuffer(*image, file.pixels);
   try {
     QORPixelImageReaders::SetSource(*image, file.path.c_str(), readOnly);
   } catch (const std::bad_alloc&) {
@@ -176,8 +173,6 @@ QORPixelImage* ReadDecodedFile(const QORString& name, QORReadOnlyState readOnly,
     file.fileSize = bytes.size();
     file.digest = digest;
     file.kind = kind;
-    image->GetSize(file.width, file.height);
-    file.format = image->GetFormat();
     file.pixels = QORPixelSharing::GetBuffer(*image);
     file.pixels->frozen = true;
     files.push_front(std::move(file));

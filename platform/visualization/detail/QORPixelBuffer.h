@@ -21,11 +21,18 @@ struct QORPixelBuffer {
   ~QORPixelBuffer();
 
   std::vector<unsigned char> bytes;
+  // What the bytes are the pixels of: only images of this size and format
+  // hold the buffer, so equal bytes of another shape are never shared with
+  // it, and what is kept beside it (conversions, fills) is of these pixels.
+  int width = 0;
+  int height = 0;
+  QORPixelImageFormat format = QORPixelFormatNone;
   // What this buffer holds of the process-wide decoded-pixel budget.
   size_t charged = 0;
   // Never written again: other images may hold it, or come to.
   bool frozen = false;
-  // The same pixels converted to another format, by format value, so that
+  // The same pixels converted to another format, by format value (of the
+  // same size, since this buffer has one), so that
   // images sharing this buffer share the converted one as well. Kept while
   // this buffer lives: the images that convert it mostly write next, and
   // their copies would otherwise leave nothing to share.
@@ -52,16 +59,19 @@ QOR_PLATFORM_API size_t QORPixelBudgetBytes();
 // Pixel bytes held by the buffers alive (for tests and benchmarks).
 QOR_PLATFORM_API size_t QORPixelBytesInUse();
 
-// A buffer of size zeroed bytes, or of the given bytes; null when memory
-// runs out or the decoded-pixel budget would be passed.
-QORPixelBufferPtr QORMakePixelBuffer(size_t size);
-QORPixelBufferPtr QORMakePixelBuffer(std::vector<unsigned char>&& bytes);
-// A private, unfrozen copy of buffer's bytes; null when memory runs out.
+// Zeroed pixels of that size and format, or the given bytes as such
+// pixels; null when memory runs out or the decoded-pixel budget would be
+// passed. The caller has checked the size against the image bounds.
+QORPixelBufferPtr QORMakePixelBuffer(int width, int height, QORPixelImageFormat format);
+QORPixelBufferPtr QORMakePixelBuffer(std::vector<unsigned char>&& bytes, int width, int height,
+                                     QORPixelImageFormat format);
+// A private, unfrozen copy of buffer's pixels; null when memory runs out.
 QORPixelBufferPtr QORCopyPixelBuffer(const QORPixelBuffer& buffer);
 
-// The registered buffer holding the same bytes as buffer, when one is alive;
-// otherwise buffer itself, now frozen and registered. Equal bytes are
-// compared in full, never judged by a digest alone.
+// The registered buffer holding the same bytes as buffer, as pixels of the
+// same size and format, when one is alive; otherwise buffer itself, now
+// frozen and registered. Equal bytes are compared in full, never judged by
+// a digest alone.
 QORPixelBufferPtr QORInternPixelBuffer(const QORPixelBufferPtr& buffer);
 // Buffers alive in the registry (for tests and benchmarks).
 size_t QORInternedPixelBufferCount();
@@ -76,10 +86,15 @@ public:
   static void ShareIdenticalPixels(QORPixelImage& image);
   // The image's buffer (null without pixel storage).
   static const QORPixelBufferPtr& GetBuffer(const QORPixelImage& image);
-  // Lets image hold buffer, frozen, as pixels of that size and format.
-  static void SetBuffer(QORPixelImage& image, const QORPixelBufferPtr& buffer, int width, int height,
-                        QORPixelImageFormat format);
+  // Lets image hold buffer, frozen, with its size and format.
+  static void SetBuffer(QORPixelImage& image, const QORPixelBufferPtr& buffer);
   // Hands from's pixels, size, format, source path and read-only state to
   // to; from is left without pixels.
   static void MovePixels(QORPixelImage& from, QORPixelImage& to);
+  // In builds with the sanitizers (and debug builds), stops the process
+  // when image's pixels are not width x height x bytes per pixel of its
+  // size and format, or its buffer holds pixels of another size or format:
+  // called wherever pixels are handed out, since every reader trusts that
+  // product. Nothing in other builds.
+  static void CheckShape(const QORPixelImage& image);
 };
