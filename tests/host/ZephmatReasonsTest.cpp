@@ -477,6 +477,41 @@ TEST_P(SettingsWarnings, WarnAndGoOn) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, SettingsWarnings, ::testing::ValuesIn(kSettingsWarnings), SettingsWarningName);
 
+// A budget variable whose value is not a whole number of MiB keeps the
+// default budget: zephmat says so and goes on; a number, blanks around it
+// or not, gets no word.
+struct BudgetWarning {
+  const char* name;
+  const char* value;
+  bool warns;
+};
+
+std::string BudgetWarningName(const ::testing::TestParamInfo<BudgetWarning>& info) { return info.param.name; }
+void PrintTo(const BudgetWarning& row, std::ostream* out) { *out << row.name; }
+
+class BudgetWarnings : public ZephmatReasons, public ::testing::WithParamInterface<BudgetWarning> {};
+
+const BudgetWarning kBudgetWarnings[] = {
+    {"Number", "64", false},          {"NumberInBlanks", " 64\t", false}, {"MinusOne", "-1", true},
+    {"MinusOneAfterABlank", " -1", true}, {"Fraction", "0.5", true},      {"Word", "plenty", true},
+};
+
+TEST_P(BudgetWarnings, WarnAboutWhatIsNoNumber) {
+  const BudgetWarning& row = GetParam();
+  const qortest::ScopedEnv budget("QOR_XML_ENTRY_BUDGET_MB", row.value);
+  const HostRun run = Zephmat({GoodArchive(dir.path()), "--json", "-"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string warning =
+      std::string("QOR_XML_ENTRY_BUDGET_MB \"") + row.value + "\" is not a whole number of MiB; the default budget applies";
+  EXPECT_EQ(run.err.find("zephmat: warning: " + warning) != std::string::npos, row.warns) << run.err;
+  const json parsed = ParseReport(run.out);
+  ASSERT_TRUE(parsed.is_object());
+  EXPECT_EQ(parsed["warnings"], row.warns ? json::array({warning}) : json::array()) << parsed["warnings"].dump();
+  EXPECT_FALSE(parsed["elements"][0]["material"].is_null());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BudgetWarnings, ::testing::ValuesIn(kBudgetWarnings), BudgetWarningName);
+
 TEST_F(ZephmatReasons, SampleFailureSaysWhyEverywhere) {
   const char* why = "no material reference 99";
   HostRun run = Zephmat({QOR_SAMPLE_ARCHIVE});

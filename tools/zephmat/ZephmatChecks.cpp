@@ -5,20 +5,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "QORDiagnostics.h"
 #include "QORPixelImage.h"
+#include "QORReadMiB.h"
 #include "QORRefPtr.h"
 #include "QORRmaImportVocabulary.h"
 #include "QORSystemServices.h"
 #include "QORTrimBlanks.h"
 #include "QORUnicodeString.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -194,5 +199,24 @@ std::vector<std::string> CheckSettings(const std::string& folder, bool explicitF
       warnings.push_back(std::string("the default environment map ") + name + " is not in the resource folder " +
                          QORPixelImage::GetResourceDirectory().str() + "; materials reflect no environment");
   }
+  return warnings;
+}
+
+std::vector<std::string> CheckBudgets() {
+  constexpr std::string_view kPrefix = "QOR_", kSuffix = "_BUDGET_MB";
+  std::vector<std::string> warnings;
+  for (char** variable = environ; variable && *variable; ++variable) {
+    const std::string_view setting(*variable);
+    const size_t equals = setting.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view name = setting.substr(0, equals);
+    if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix))
+      continue;
+    const std::string value(setting.substr(equals + 1));
+    unsigned long long mib = 0;
+    if (QORReadMiB(value.c_str(), mib) == QORMiBText::NotANumber)
+      warnings.push_back(std::string(name) + " \"" + value + "\" is not a whole number of MiB; the default budget applies");
+  }
+  std::sort(warnings.begin(), warnings.end());
   return warnings;
 }

@@ -25,3 +25,8 @@ bool CheckExtractionFolder(const std::string& what, const std::string& path, boo
 // image it cannot read. explicitFolder: the folder was named by the user
 // (--settings or QOR_SETTINGS_DIR), so its absence is worth a word.
 std::vector<std::string> CheckSettings(const std::string& folder, bool explicitFolder);
+
+// Warnings about the platform's budget variables (QOR_..._BUDGET_MB) whose
+// value is not a whole number of MiB: the platform goes on with the
+// default budget, and whoever set the value meant something else.
+std::vector<std::string> CheckBudgets();

@@ -10,6 +10,8 @@
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "QORApplication.h"
@@ -123,9 +125,10 @@ int Run(int argc, char** argv, std::string& stage) {
   if (!options.occurrencesFile.empty() && !ReadOccurrences(options.occurrencesFile, error)) return Fail(error);
 
   const char* settingsVariable = std::getenv("QOR_SETTINGS_DIR");
-  const std::vector<std::string> warnings =
+  std::vector<std::string> warnings =
       CheckSettings(QORSettingRepository::GetSettingsDirectory(),
                     !options.settingsDir.empty() || (settingsVariable && *settingsVariable));
+  for (std::string& warning : CheckBudgets()) warnings.push_back(std::move(warning));
   for (const std::string& warning : warnings) Warn(warning);
 
   NameTheLocalZone();

@@ -2,22 +2,18 @@
 // whole MiB, private to the platform library.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
 
-// The bytes that the variable name gives in whole MiB, or defaultMiB when it
-// is unset, empty, negative or not a plain decimal number; a count too large
-// for size_t gives the largest size_t.
+#include "QORReadMiB.h"
+
+// The bytes that the variable name gives in whole MiB (QORReadMiB), or
+// defaultMiB when it is unset or not a whole number (a sign, a fraction,
+// a word); a count too large for size_t gives the largest size_t.
 inline size_t QORBytesFromEnvironmentMiB(const char* name, size_t defaultMiB) {
-  size_t mib = defaultMiB;
-  if (const char* text = std::getenv(name); text && *text && text[0] != '-') {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno == 0 && end && *end == '\0') mib = static_cast<size_t>(value);
-  }
+  unsigned long long mib = defaultMiB;
+  if (QORReadMiB(std::getenv(name), mib) != QORMiBText::Number) mib = defaultMiB;
   if (mib > std::numeric_limits<size_t>::max() / (1024 * 1024)) return std::numeric_limits<size_t>::max();
-  return mib * 1024 * 1024;
+  return static_cast<size_t>(mib) * 1024 * 1024;
 }
