@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "QORZephArchive.h"
-#include "detail/QORWrittenFiles.h"
+#include "detail/QORFileStamp.h"
 #include "detail/QORZephImportManagerImpl.h"
 
 namespace {

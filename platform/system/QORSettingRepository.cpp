@@ -5,6 +5,7 @@
 #include "QORSettingRepository.h"
 
 #include "QORTrimBlanks.h"
+#include "detail/QORFileStamp.h"
 #include "detail/QORRegularFile.h"
 
 #include <fcntl.h>
@@ -50,12 +51,6 @@ bool ReadWholeFile(const std::string& path, std::string& contents, struct stat& 
   return QORReadRegularFile(path, static_cast<unsigned long long>(kMaxFileSize), contents, &info);
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // The settings folder, or empty when there is none.
 std::string SettingsDirectory() {
   if (g_directoryOverridden) return g_directoryOverride;
@@ -92,8 +87,11 @@ bool ParseInt(const std::string& text, int& value) {
 
 struct QORSettingRepository::State {
   std::string path;          // the file as of the last GetRepository
-  bool loaded = false;       // values and info describe a file that was read
-  struct stat info {};
+  bool loaded = false;       // values and stamp describe a file that was read
+  QORFileStamp stamp;
+  // The stamp was so fresh when the file was read that an equal stamp does
+  // not tell an unchanged file: the file is read again.
+  bool recent = false;
   std::map<std::string, std::string> values;
 
   void Parse(const std::string& contents) {
@@ -116,13 +114,13 @@ struct QORSettingRepository::State {
   // Brings the values up to date with the file; false when the file cannot
   // be read now (then there are no values).
   bool Refresh() {
-    struct stat now {};
-    if (path.empty() || ::stat(path.c_str(), &now) != 0) {
+    QORFileStamp now;
+    if (path.empty() || !now.Capture(path)) {
       loaded = false;
       values.clear();
       return false;
     }
-    if (loaded && SameFile(now, info)) return true;
+    if (loaded && now == stamp && !recent) return true;
     std::string contents;
     struct stat opened {};
     if (!ReadWholeFile(path, contents, opened)) {
@@ -131,7 +129,10 @@ struct QORSettingRepository::State {
       return false;
     }
     Parse(contents);
-    info = opened;
+    stamp.From(opened);
+    // Judged after the reading: a change later than that gets later times
+    // once the stamp is no longer recent.
+    recent = stamp.IsRecent();
     loaded = true;
     return true;
   }

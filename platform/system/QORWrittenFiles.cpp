@@ -1,9 +1,8 @@
-// File identities, the digest, and the record of the files this process
-// wrote whole, kept by path.
+// The digest, and the record of the files this process wrote whole, kept
+// by path.
 #include "detail/QORWrittenFiles.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,24 +13,11 @@
 
 namespace {
 
-// Wider than any file system clock's tick (FAT keeps two seconds).
-constexpr long long kRecentNanoseconds = 3LL * 1000 * 1000 * 1000;
-
 // The part of a file read back to confirm that a file which still has the
 // stamp of this process's own write still holds that write: another writer
 // within the clock's grain leaves the stamp alone, but hardly the same
 // first and last bytes.
 constexpr size_t kEdgeBytes = 4096;
-
-void FromStat(const struct stat& status, QORFileStamp& stamp) {
-  stamp.device = status.st_dev;
-  stamp.inode = status.st_ino;
-  stamp.size = status.st_size;
-  stamp.seconds = status.st_mtim.tv_sec;
-  stamp.nanoseconds = status.st_mtim.tv_nsec;
-  stamp.changeSeconds = status.st_ctim.tv_sec;
-  stamp.changeNanoseconds = status.st_ctim.tv_nsec;
-}
 
 uint64_t EdgeDigest(const unsigned char* head, size_t headSize, const unsigned char* tail, size_t tailSize) {
   return QORDigestBytes(head, headSize) * 31 + QORDigestBytes(tail, tailSize);
@@ -93,7 +79,7 @@ bool FileEdgeDigest(const std::string& path, const QORFileStamp& now, uint64_t& 
   QORFileStamp opened;
   struct stat status {};
   bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (ok) FromStat(status, opened);
+  if (ok) opened.From(status);
   ok = ok && opened == now && EdgeDigestOfOpen(fd, static_cast<size_t>(now.size), digest);
   ::close(fd);
   return ok;
@@ -132,32 +118,6 @@ std::unordered_map<std::string, Written>& Record() {
 }
 
 }  // namespace
-
-bool QORFileStamp::Capture(const std::string& path) {
-  struct stat status {};
-  if (path.empty() || ::stat(path.c_str(), &status) != 0) return false;
-  FromStat(status, *this);
-  return true;
-}
-
-bool QORFileStamp::Capture(int descriptor) {
-  struct stat status {};
-  if (descriptor < 0 || ::fstat(descriptor, &status) != 0) return false;
-  FromStat(status, *this);
-  return true;
-}
-
-void QORFileStamp::From(const struct stat& status) { FromStat(status, *this); }
-
-bool QORFileStamp::IsRecent() const {
-  struct timespec now {};
-  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return true;
-  const long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-  const long long modified = seconds * 1000000000LL + nanoseconds;
-  const long long changed = changeSeconds * 1000000000LL + changeNanoseconds;
-  // A time in the future counts as recent as well.
-  return std::max(modified, changed) > nowNs - kRecentNanoseconds;
-}
 
 namespace {
 
@@ -253,7 +213,7 @@ bool QORWrittenFiles::Closing(int descriptor) {
     }
   }
   writing.stamped = writing.whole;
-  if (writing.stamped) FromStat(status, writing.stamp);
+  if (writing.stamped) writing.stamp.From(status);
   return true;
 }
 
@@ -304,7 +264,7 @@ bool QORWrittenFiles::FindOpened(const std::string& path, QORFileStamp& now, boo
     ::close(fd);
     return false;
   }
-  FromStat(status, now);
+  now.From(status);
   unchanged = false;
   if (S_ISREG(status.st_mode) && found->second.stamp == now && !(settled && *settled == now)) {
     uint64_t edges = 0;

@@ -18,6 +18,7 @@
 #include "detail/QORImageResolution.h"
 #include "detail/QORPixelImageDecoders.h"
 #include "detail/QORRegularFile.h"
+#include "detail/QORWrittenFiles.h"
 
 namespace {
 

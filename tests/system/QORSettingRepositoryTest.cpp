@@ -2,6 +2,7 @@
 // reading.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,6 +255,43 @@ TEST_F(Settings, FolderComesFromTheEnvironmentByDefault) {
   EXPECT_EQ(QORSettingRepository::GetSettingsDirectory(), "/elsewhere");
   QORSettingRepository::SetSettingsDirectory("");
   EXPECT_EQ(QORSettingRepository::GetSettingsDirectory(), "/home/someone/.config/QORRmaImport");
+}
+
+bool SameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// A file changed without a change of its identity: within one tick of a
+// coarse file system clock, or, as here, through a shared mapping whose
+// page is already dirty (the kernel stamps the file at the first write to
+// a clean page only). An identity that was fresh when the file was read
+// proves nothing, so the file is read again.
+TEST_F(Settings, ChangeThatKeepsTheFileIdentityIsReadAgain) {
+  const std::string path = Conf("Mapped");
+  WriteFile(path, "k = 1\n");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  void* mapped = ::mmap(nullptr, 6, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  ASSERT_NE(mapped, MAP_FAILED);
+  char* text = static_cast<char*>(mapped);
+  text[4] = '1';  // dirties the page: the file gets new times
+
+  QORSettingRepository* repository = Get("Mapped");
+  ASSERT_NE(repository, nullptr);
+  int value = 0;
+  ASSERT_EQ(repository->ReadSetting("k", value), S_OK);
+  EXPECT_EQ(value, 1);
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  text[4] = '2';
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  ASSERT_EQ(repository->ReadSetting("k", value), S_OK);
+  EXPECT_EQ(value, 2);
+  ::munmap(mapped, 6);
+  if (!SameIdentity(before, after)) GTEST_SKIP() << "this kernel stamped the file at the second write as well";
 }
 
 }  // namespace

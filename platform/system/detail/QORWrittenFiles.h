@@ -1,37 +1,15 @@
 // What this process knows of the files it wrote itself, private to the
-// platform library: a file's identity (QORFileStamp), a digest of bytes, and
-// the record of files written whole through QORFOpen / QORFWrite / QORFClose,
-// so that a reader can tell such a file unchanged without reading it again.
+// platform library: a digest of bytes, and the record of files written whole
+// through QORFOpen / QORFWrite / QORFClose with their identity
+// (QORFileStamp), so that a reader can tell such a file unchanged without
+// reading it again.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-struct QORFileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  long long seconds = 0;  // modification time
-  long long nanoseconds = 0;
-  // Status change time: no tool can set it back, so a rewrite whose
-  // modification time was restored still shows.
-  long long changeSeconds = 0;
-  long long changeNanoseconds = 0;
-
-  // False when the file cannot be examined.
-  bool Capture(const std::string& path);
-  bool Capture(int descriptor);
-  // The identity in a status the caller already took.
-  void From(const struct stat& status);
-  // True while the file's times are too close to now for the stamp to
-  // prove anything: file systems keep coarse clocks, so a rewrite within
-  // the same tick leaves every field as it was.
-  bool IsRecent() const;
-  bool operator==(const QORFileStamp& other) const = default;
-};
+#include "detail/QORFileStamp.h"
 
 // A 64-bit digest of bytes, to tell a changed file.
 uint64_t QORDigestBytes(const unsigned char* bytes, size_t size);

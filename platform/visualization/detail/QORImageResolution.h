@@ -4,7 +4,7 @@
 #pragma once
 
 #include "QORString.h"
-#include "detail/QORWrittenFiles.h"
+#include "detail/QORFileStamp.h"
 
 // ResolveImageName(name). For a bare name found in the resource folder the
 // file was examined to find it: stamp then holds that examination's
