@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "BuilderTestSupport.h"
+#include "QORTestImageFiles.h"
 
 using namespace qortest;
 
@@ -316,6 +317,53 @@ TEST_F(BasicMaterialTest, ListedImageHeldByNobodyElseIsNotFilledInPlace) {
   // The extracted file's listed image went with its last reference.
   EXPECT_EQ(nullptr, QORTexturePixelImage::GetImageFromList(QORString(Out("reflect.png"))));
   Discard(material);
+}
+
+// A grey 12x1 and an RGB 4x1 image may hold the same 12 bytes. Shown as
+// textures, then reflected, each reflection is its own image converted:
+// its own colours and 4 bytes a pixel of its own size.
+TEST_F(BasicMaterialTest, ReflectionsOfEqualBytesInOtherShapesAreEachTheirOwn) {
+  Bytes bytes(12);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(10 + 20 * i);
+  QORRmaImportServices& services =
+      Services({RepImageEntry({Listed(1, "grey.png"), Listed(2, "rgb.png")}),
+                BinaryEntry("grey.png", EncodePNG(12, 1, 1, bytes)), BinaryEntry("rgb.png", EncodePNG(4, 1, 3, bytes))});
+  std::vector<QORGraphicMaterial*> materials;
+  for (unsigned id : {1u, 2u}) {
+    Lighting lighting;
+    Texturing texturing;
+    texturing.urn = Urn(id);
+    QORGraphicMaterial* textured = nullptr;
+    ASSERT_EQ(S_OK, BuildTextured(services, lighting, texturing, textured));
+    materials.push_back(textured);
+  }
+  QORGraphicMaterial* reflections[2] = {nullptr, nullptr};
+  for (unsigned id : {1u, 2u}) {
+    Lighting lighting;
+    lighting.link = Urn(id);
+    lighting.reflectivity = 0.5;
+    ASSERT_EQ(S_OK, BuildBasic(services, lighting, reflections[id - 1]));
+    materials.push_back(reflections[id - 1]);
+  }
+  Bytes grey, rgb;
+  for (unsigned char g : bytes) grey.insert(grey.end(), {g, g, g, 127});
+  for (size_t i = 0; i < bytes.size(); i += 3) rgb.insert(rgb.end(), {bytes[i], bytes[i + 1], bytes[i + 2], 127});
+  const struct {
+    const QORTexturePixelImage* image;
+    int width;
+    const Bytes& pixels;
+  } expected[] = {{reflections[0]->GetTextureImage(), 12, grey}, {reflections[1]->GetTextureImage(), 4, rgb}};
+  for (const auto& reflection : expected) {
+    EXPECT_NE(nullptr, reflection.image);
+    if (!reflection.image) continue;
+    int width = 0, height = 0;
+    reflection.image->GetSize(width, height);
+    EXPECT_EQ(reflection.width, width);
+    EXPECT_EQ(1, height);
+    EXPECT_EQ(static_cast<long long>(reflection.pixels.size()), reflection.image->GetByteCount());
+    EXPECT_EQ(reflection.pixels, PixelsOf(*reflection.image));
+  }
+  for (QORGraphicMaterial*& material : materials) Discard(material);
 }
 
 TEST_F(BasicMaterialTest, LinkThatFailsGivesNoImage) {
