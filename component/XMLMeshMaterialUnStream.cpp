@@ -1,4 +1,5 @@
 // The mesh-material unstreaming component.
+#include "QORDiagnosticRules.h"
 #include "XMLMeshMaterialUnStream.h"
 
 #include <string>
@@ -39,7 +40,7 @@ HRESULT XMLMeshMaterialUnStream::UnStreamMaterial(const QORLightXmlElementItf& e
       material = materials[0];
       read = S_OK;
     } else if (materials.Size() > 1) {
-      QORRmaWhy::Note("several-materials", [&] {
+      QORRmaWhy::Note(QORDiagnosticRules::SeveralMaterials, [&] {
         return "the element gave " + std::to_string(materials.Size()) +
                " materials: one is handed out only when it is the only one";
       });

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "QORDiagnosticRules.h"
 #include "QORGraphicMaterial.h"
 #include "QORRefPtr.h"
 #include "QORRmaImportBuilderSupport.h"
@@ -43,7 +44,7 @@ HRESULT QORRmaImportServices::BuildBasicMaterial(double ambientCoef, double* amb
   if (IsMissing(ambientCoef) || IsMissing(diffuseCoef) || IsMissing(specularCoef) || IsMissing(specularExponent) ||
       IsMissing(transparency) || IsMissing(reflectivity) || IsMissingColor(ambientColor) ||
       IsMissingColor(diffuseColor) || IsMissingColor(specularColor)) {
-    QORRmaWhy::Error("missing-value", [&] {
+    QORRmaWhy::Error(QORDiagnosticRules::MissingValue, [&] {
       namespace V = QORRmaVocabulary;
       const std::string missing = QORRmaWhy::Listed({{IsMissing(ambientCoef), V::AmbientCoef},
                                                       {IsMissingColor(ambientColor), V::AmbientColor},

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "QORDeleteListElements.h"
+#include "QORDiagnosticRules.h"
 #include "QORGraphicMaterial.h"
 #include "QORLightXmlElementItf.h"
 #include "QORMathTransformation.h"
@@ -108,7 +109,7 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
                                                list<unsigned int>& multiplicities) {
   QORRmaImportTrace::Print("QORRmaImportServices::UnStreamMaterial() \n");
   if (!_importManager) {
-    QORRmaWhy::Error("no-archive", [] { return std::string("no archive is being imported"); });
+    QORRmaWhy::Error(QORDiagnosticRules::NoArchive, [] { return std::string("no archive is being imported"); });
     return E_FAIL;
   }
   // Diagnostics told before this call are not this element's.
@@ -123,7 +124,8 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
   while (position != 0 && lastResult == 0) {
     const QORLightXmlElementItf* child = element.GetNextChild(position);
     if (!child) {
-      QORRmaWhy::Error("null-child", [] { return std::string("the element handed out a null child"); });
+      QORRmaWhy::Error(QORDiagnosticRules::NullChild,
+                       [] { return std::string("the element handed out a null child"); });
       return E_FAIL;
     }
     const QORUnicodeString tag = child->GetTagName();
@@ -139,7 +141,7 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
       ++connectionNumber;
       const ConnectionValues values = ReadConnection(*child);
       if (values.referenceIds.IsEmpty() || values.occurrenceIds.IsEmpty()) {
-        QORRmaWhy::Error("connection-incomplete", [&] {
+        QORRmaWhy::Error(QORDiagnosticRules::ConnectionIncomplete, [&] {
           return std::string(V::MatConnectionTag) + " " + std::to_string(connectionNumber) + " names no " +
                  (values.referenceIds.IsEmpty() ? "material reference" : "occurrence") +
                  " ids: the children after it are not read";
@@ -161,15 +163,15 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
       if (multiplicity == 0) {
         if (QORDiagnostics::IsEnabled()) {
           const bool known = QORZephImportUtilities::_OccurenceHashDico.Locate(values.occurrenceIds) != nullptr;
-          QORDiagnostic dropped = QORDiagnosticNote(
-              "connection-dropped",
-              std::string(V::MatConnectionTag) + " " + std::to_string(connectionNumber) + " dropped: occurrence ids " +
-                  QORRmaWhy::Quote(values.occurrenceIds) +
-                  (known ? " have no positive count" : " are not in the occurrence table"),
-              values.occurrenceIds.ToUTF8());
-          dropped.details = {{"connection", std::to_string(connectionNumber)},
-                             {"reference_ids", values.referenceIds.ToUTF8()},
-                             {"occurrence_ids", values.occurrenceIds.ToUTF8()}};
+          QORDiagnostic dropped =
+              QORDiagnosticNote(QORDiagnosticRules::ConnectionDropped,
+                                std::string(V::MatConnectionTag) + " " + std::to_string(connectionNumber) +
+                                    " dropped: occurrence ids " + QORRmaWhy::Quote(values.occurrenceIds) +
+                                    (known ? " have no positive count" : " are not in the occurrence table"),
+                                values.occurrenceIds.ToUTF8());
+          dropped.details = {{QORDiagnosticDetails::Connection, std::to_string(connectionNumber)},
+                             {QORDiagnosticDetails::ReferenceIds, values.referenceIds.ToUTF8()},
+                             {QORDiagnosticDetails::OccurrenceIds, values.occurrenceIds.ToUTF8()}};
           QORDiagnostics::Report(std::move(dropped));
         }
         // The cache's reference keeps the material alive for later requests.
@@ -190,13 +192,13 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORLightXmlElementItf& elem
   if (materialCount > 0 && (multiplicityCount == materialCount || multiplicityCount == 0)) return S_OK;
 
   if (materialCount > 0) {
-    QORRmaWhy::Error("mixed-children", [&] {
+    QORRmaWhy::Error(QORDiagnosticRules::MixedChildren, [&] {
       return std::to_string(materialCount - multiplicityCount) + " " + V::MaterialIdTag + " and " +
              std::to_string(multiplicityCount) + " " + V::MatConnectionTag +
              " materials: an element gives one kind only";
     });
   } else if (!QORDiagnostics::IsEnabled() || QORDiagnostics::Count() == toldBefore) {
-    QORRmaWhy::Error("no-material", [] { return std::string("no child gave a material"); });
+    QORRmaWhy::Error(QORDiagnosticRules::NoMaterial, [] { return std::string("no child gave a material"); });
   }
 
   for (int i = 0; i < materialCount; ++i) {

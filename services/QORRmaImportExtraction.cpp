@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "QORDiagnosticRules.h"
 #include "QORIZephImportManager.h"
 #include "QORLightXmlElementItf.h"
 #include "QORRefPtr.h"
@@ -57,9 +58,8 @@ void ForEachRepresentationImage(QORIZephImportManager& manager, int id, Handler&
   QORLightXmlElementItf* root = nullptr;
   const HRESULT result = manager.GetEntryRootElement(QORUnicodeString(V::RepImageEntry), root);
   if (FAILED(result) || !root) {
-    QORRmaWhy::Error("image-list-unusable", [&] {
-      return std::string(V::RepImageEntry) + " cannot be used: no image " + std::to_string(id);
-    });
+    QORRmaWhy::Error(QORDiagnosticRules::ImageListUnusable,
+                     [&] { return std::string(V::RepImageEntry) + " cannot be used: no image " + std::to_string(id); });
     return;
   }
   // The walk over the images, answered by the index of the parsed entry.
@@ -68,9 +68,8 @@ void ForEachRepresentationImage(QORIZephImportManager& manager, int id, Handler&
   const size_t matches = images.size();
   for (QORLightXmlElementItf* image : images) handle(*image);
   if (matches == 0)
-    QORRmaWhy::Error("image-id-unknown", [&] {
-      return "image id " + std::to_string(id) + " is not in " + V::RepImageEntry;
-    });
+    QORRmaWhy::Error(QORDiagnosticRules::ImageIdUnknown,
+                     [&] { return "image id " + std::to_string(id) + " is not in " + V::RepImageEntry; });
 }
 
 // Whether name can only name a file directly inside the temporary folder:
@@ -99,7 +98,7 @@ Extraction Extract(QORIZephImportManager& manager, const QORLightXmlElementItf& 
   const QORUnicodeString name =
       UrnEntryName(element.GetAttributeValue(QORUnicodeString(V::AssociatedFileAttribute)));
   if (!IsPlainFileName(name)) {
-    QORRmaWhy::Error("entry-name-not-plain", [&] {
+    QORRmaWhy::Error(QORDiagnosticRules::EntryNameNotPlain, [&] {
       return "image entry name " + Quote(name) +
              (name.IsEmpty() ? std::string(" is empty") : std::string(" is not a plain file name")) +
              ": not extracted";
@@ -110,7 +109,8 @@ Extraction Extract(QORIZephImportManager& manager, const QORLightXmlElementItf& 
   unsigned char* buffer = nullptr;
   int size = 0;
   if (FAILED(manager.GetEntryBuffer(name, buffer, size))) {
-    QORRmaWhy::Error("entry-not-extracted", [&] { return "entry " + Quote(name) + " could not be extracted"; });
+    QORRmaWhy::Error(QORDiagnosticRules::EntryNotExtracted,
+                     [&] { return "entry " + Quote(name) + " could not be extracted"; });
     return outcome;
   }
   // The buffer is ours whatever happens to the file, running out of memory
@@ -130,11 +130,10 @@ Extraction Extract(QORIZephImportManager& manager, const QORLightXmlElementItf& 
       outcome.written = wroteAll && closed;
     }
     if (!outcome.written)
-      QORRmaWhy::Error("extraction-refused", [&] {
-        return "entry " + Quote(name) + " could not be written to " + Quote(outcome.path);
-      });
+      QORRmaWhy::Error(QORDiagnosticRules::ExtractionRefused,
+                       [&] { return "entry " + Quote(name) + " could not be written to " + Quote(outcome.path); });
   } else if (folder.IsEmpty()) {
-    QORRmaWhy::Error("no-temp-folder", [&] {
+    QORRmaWhy::Error(QORDiagnosticRules::NoTempFolder, [&] {
       return std::string(V::TempVariable) + " names no folder: nowhere to extract " + Quote(name);
     });
   }
@@ -148,7 +147,7 @@ HRESULT QORRmaImportServices::TranslateZephFileFromURN(const QORUnicodeString& u
   if (!_importManager) return E_FAIL;
   const int id = UrnId(urn);
   if (id == 0) {
-    QORRmaWhy::Error("urn-without-id", [&] { return QORRmaWhy::Quote(urn) + " names no image id"; });
+    QORRmaWhy::Error(QORDiagnosticRules::UrnWithoutId, [&] { return QORRmaWhy::Quote(urn) + " names no image id"; });
     return E_FAIL;
   }
 
@@ -167,7 +166,7 @@ HRESULT QORRmaImportServices::TranslateZephImageFromURN(const QORUnicodeString& 
   if (!_importManager) return E_FAIL;
   const int id = UrnId(urn);
   if (id == 0) {
-    QORRmaWhy::Error("urn-without-id", [&] { return QORRmaWhy::Quote(urn) + " names no image id"; });
+    QORRmaWhy::Error(QORDiagnosticRules::UrnWithoutId, [&] { return QORRmaWhy::Quote(urn) + " names no image id"; });
     return E_FAIL;
   }
 
@@ -192,7 +191,7 @@ HRESULT QORRmaImportServices::TranslateZephImageFromURN(const QORUnicodeString& 
     // A file that does not read as an image leaves the earlier image in
     // place.
     if (!loaded) {
-      QORRmaWhy::Error("image-not-decodable", [&] {
+      QORRmaWhy::Error(QORDiagnosticRules::ImageUndecodable, [&] {
         return "extracted file " + QORRmaWhy::Quote(outcome.path) + " does not load as an image";
       });
       return;
@@ -215,7 +214,8 @@ HRESULT QORRmaImportServices::ProjectShaderImageFiles(const QORListValQORUnicode
   for (int i = 1; i <= urns.Size(); ++i) {
     const int id = UrnId(urns[i]);
     if (id == 0) {
-      QORRmaWhy::Error("urn-without-id", [&] { return QORRmaWhy::Quote(urns[i]) + " names no image id"; });
+      QORRmaWhy::Error(QORDiagnosticRules::UrnWithoutId,
+                       [&] { return QORRmaWhy::Quote(urns[i]) + " names no image id"; });
       continue;
     }
     ForEachRepresentationImage(*_importManager, id, [&](const QORLightXmlElementItf& element) {

@@ -3,6 +3,7 @@
 // material domain entry and its rendering features.
 #include <string>
 
+#include "QORDiagnosticRules.h"
 #include "QORGraphicMaterial.h"
 #include "QORIZephImportManager.h"
 #include "QORLightXmlElementItf.h"
@@ -130,11 +131,11 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
   QORRmaImportTrace::Print("QORRmaImportServices::UnStreamMaterial() \n");
   using QORRmaWhy::Quote;
   if (!_importManager) {
-    QORRmaWhy::Error("no-archive", [] { return std::string("no archive is being imported"); });
+    QORRmaWhy::Error(QORDiagnosticRules::NoArchive, [] { return std::string("no archive is being imported"); });
     return E_FAIL;
   }
   if (referenceId.IsEmpty()) {
-    QORRmaWhy::Error("empty-material-id", [] { return std::string("the material id is empty"); });
+    QORRmaWhy::Error(QORDiagnosticRules::EmptyMaterialId, [] { return std::string("the material id is empty"); });
     return E_FAIL;
   }
 
@@ -144,9 +145,8 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
   unsigned int referenceNumber = 0;
   key.ConvertToNum(&referenceNumber, "%u");
   if (referenceNumber == 0) {
-    QORRmaWhy::Error("material-id-without-number", [&] {
-      return "material id " + Quote(referenceId) + " names no material reference number";
-    });
+    QORRmaWhy::Error(QORDiagnosticRules::MaterialIdWithoutNumber,
+                     [&] { return "material id " + Quote(referenceId) + " names no material reference number"; });
     return E_FAIL;
   }
 
@@ -160,7 +160,7 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
   QORLightXmlElementItf* root = nullptr;
   const HRESULT opened = _importManager->GetEntryRootElement(QORUnicodeString(V::MaterialRefEntry), root);
   if (FAILED(opened) || !HasChildren(root)) {
-    QORRmaWhy::Error("material-references-unusable", [&] {
+    QORRmaWhy::Error(QORDiagnosticRules::MaterialReferencesUnusable, [&] {
       return std::string(V::MaterialRefEntry) +
              (FAILED(opened) ? " cannot be used: no material reference " : " holds no material reference, so none ") +
              std::to_string(referenceNumber);
@@ -280,7 +280,7 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
     QORLightXmlElementItf* domain = nullptr;
     const HRESULT domainOpened = _importManager->GetEntryRootElement(entry, domain);
     if (FAILED(domainOpened) || !HasChildren(domain)) {
-      QORRmaWhy::Error("domain-entry-unusable", [&] {
+      QORRmaWhy::Error(QORDiagnosticRules::DomainEntryUnusable, [&] {
         return "material reference " + std::to_string(referenceNumber) + " names domain entry " + Quote(entry) +
                (FAILED(domainOpened) ? ", which cannot be used" : ", which is empty");
       });
@@ -297,17 +297,17 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
       buildFeature(*feature);
     }
     if (!featureFound)
-      QORRmaWhy::Error("no-rendering-feature", [&] {
+      QORRmaWhy::Error(QORDiagnosticRules::NoRenderingFeature, [&] {
         return "domain entry " + Quote(entry) + " has no element with " + V::AliasAttribute + "=\"" +
                V::RenderingFeatureAlias + "\"";
       });
   }
   if (!referenceFound) {
-    QORRmaWhy::Error("no-material-reference", [&] {
+    QORRmaWhy::Error(QORDiagnosticRules::NoMaterialReference, [&] {
       return "no material reference " + std::to_string(referenceNumber) + " in " + V::MaterialRefEntry;
     });
   } else if (!domainNamed) {
-    QORRmaWhy::Error("no-material-domain", [&] {
+    QORRmaWhy::Error(QORDiagnosticRules::NoMaterialDomain, [&] {
       return "material reference " + std::to_string(referenceNumber) + " has no " + V::MaterialDomainTag;
     });
   }

@@ -3,6 +3,7 @@
 // by name.
 #include <string>
 
+#include "QORDiagnosticRules.h"
 #include "QORGraphicMaterial.h"
 #include "QORIShader.h"
 #include "QORRmaImportServices.h"
@@ -20,14 +21,14 @@ int ParameterIndex(const QORGraphicMaterial& material, const QORUnicodeString& n
 }
 
 void NoteUnknownParameter(const QORUnicodeString& name, const QORUnicodeString& shaderPath) {
-  QORRmaWhy::Note("shader-parameter-unknown", [&] {
+  QORRmaWhy::Note(QORDiagnosticRules::ShaderParameterUnknown, [&] {
     return "shader " + QORRmaWhy::Quote(shaderPath) + " has no parameter " + QORRmaWhy::Quote(name);
   });
 }
 
 // Colour values come in threes; names and values must pair up.
 void NoteCountMismatch(const char* kind, int names, int values) {
-  QORRmaWhy::Note("shader-parameters-mismatch", [&] {
+  QORRmaWhy::Note(QORDiagnosticRules::ShaderParametersMismatch, [&] {
     return std::to_string(names) + " " + kind + " parameter names but " + std::to_string(values) +
            " values: " + kind + " parameters left unset";
   });
@@ -52,7 +53,8 @@ HRESULT QORRmaImportServices::BuildShaderMaterial(const QORUnicodeString& shader
                                                   const QORRawCollfloat& floatValues, QORGraphicMaterial*& material) {
   using QORRmaWhy::Quote;
   if (shaderFileURN.GetLengthInChar() == 0) {
-    QORRmaWhy::Error("missing-value", [] { return std::string("the shader feature names no shader file"); });
+    QORRmaWhy::Error(QORDiagnosticRules::MissingValue,
+                     [] { return std::string("the shader feature names no shader file"); });
     return E_FAIL;
   }
 
@@ -64,16 +66,16 @@ HRESULT QORRmaImportServices::BuildShaderMaterial(const QORUnicodeString& shader
   }
 
   if (const int mode = QORGetShaderMode(); mode != kExternalShadersAvailable) {
-    QORRmaWhy::Error("shader-mode-off", [&] {
-      return "external shaders are not available (shader mode " + std::to_string(mode) + ")";
-    });
+    QORRmaWhy::Error(QORDiagnosticRules::ShaderModeOff,
+                     [&] { return "external shaders are not available (shader mode " + std::to_string(mode) + ")"; });
     return FailShaderBuild(material);
   }
 
   QORUnicodeString shaderPath;
   const HRESULT extracted = TranslateZephFileFromURN(shaderFileURN, shaderPath);
   if (FAILED(extracted) || shaderPath.GetLengthInChar() == 0) {
-    QORRmaWhy::Error("shader-not-extracted", [&] { return "shader file " + Quote(shaderFileURN) + " was not extracted"; });
+    QORRmaWhy::Error(QORDiagnosticRules::ShaderNotExtracted,
+                     [&] { return "shader file " + Quote(shaderFileURN) + " was not extracted"; });
     return FailShaderBuild(material);
   }
 
@@ -85,7 +87,8 @@ HRESULT QORRmaImportServices::BuildShaderMaterial(const QORUnicodeString& shader
   material->setShaderMode(QORShaderExternal);
   material->setShaderFileName(shaderPath.ConvertToChar(), nullptr);
   if (!material->GenerateShader()) {
-    QORRmaWhy::Error("shader-not-generated", [&] { return "no shader generated from " + Quote(shaderPath); });
+    QORRmaWhy::Error(QORDiagnosticRules::ShaderNotGenerated,
+                     [&] { return "no shader generated from " + Quote(shaderPath); });
     return FailShaderBuild(material);
   }
 
@@ -126,7 +129,7 @@ HRESULT QORRmaImportServices::BuildShaderMaterial(const QORUnicodeString& shader
       }
     }
   } else if (imageCount > 0 || imagePaths.Size() > 0) {
-    QORRmaWhy::Note("shader-images-unset", [&] {
+    QORRmaWhy::Note(QORDiagnosticRules::ShaderImagesUnset, [&] {
       return std::to_string(imageCount) + " image parameter names but " + std::to_string(imagePaths.Size()) +
              " images extracted: image parameters left unset";
     });

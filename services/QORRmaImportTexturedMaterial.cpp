@@ -3,6 +3,7 @@
 // texture. Also the texture-material translation through the importer.
 #include <string>
 
+#include "QORDiagnosticRules.h"
 #include "QORGraphicMaterial.h"
 #include "QORIZephImportManager.h"
 #include "QORLightXmlElementItf.h"
@@ -52,7 +53,7 @@ HRESULT QORRmaImportServices::BuildTexturedMaterial(double ambientCoef, double* 
                                                     const QORUnicodeString& textureImageURN,
                                                     QORGraphicMaterial*& material) {
   if (wrappingModeU == kMissingInt || wrappingModeV == kMissingInt || textureImageURN.GetLengthInChar() == 0) {
-    QORRmaWhy::Error("missing-value", [&] {
+    QORRmaWhy::Error(QORDiagnosticRules::MissingValue, [&] {
       namespace V = QORRmaVocabulary;
       const std::string missing = QORRmaWhy::Listed({{wrappingModeU == kMissingInt, V::WrappingModeU},
                                                       {wrappingModeV == kMissingInt, V::WrappingModeV},
@@ -68,7 +69,7 @@ HRESULT QORRmaImportServices::BuildTexturedMaterial(double ambientCoef, double* 
   if (FAILED(built) || !material) return E_FAIL;
 
   if (!TakesTexture(reflectivity)) {
-    QORRmaWhy::Note("texture-not-shown", [&] {
+    QORRmaWhy::Note(QORDiagnosticRules::TextureNotShown, [&] {
       return "reflectivity " + std::to_string(reflectivity) + " is above 0.2: the texture is not applied";
     });
     return S_OK;
@@ -77,9 +78,8 @@ HRESULT QORRmaImportServices::BuildTexturedMaterial(double ambientCoef, double* 
   QORReferencePtr<QORTexturePixelImage> image;
   const HRESULT loaded = TranslateZephImageFromURN(textureImageURN, image.out());
   if (FAILED(loaded) || !image) {
-    QORRmaWhy::Error("texture-not-loaded", [&] {
-      return "texture image " + QORRmaWhy::Quote(textureImageURN) + " could not be loaded";
-    });
+    QORRmaWhy::Error(QORDiagnosticRules::TextureNotLoaded,
+                     [&] { return "texture image " + QORRmaWhy::Quote(textureImageURN) + " could not be loaded"; });
     image.reset();
     material->Destroy();
     material = nullptr;
@@ -109,7 +109,7 @@ HRESULT QORRmaImportServices::BuildTexturedMaterialWithMapping(
     double translationV, double rotation, double scaleU, double scaleV, int flipU, int flipV,
     QORMathTransformation* placement, QORGraphicMaterial*& material) {
   if (!placement || mappingType == kMissingInt) {
-    QORRmaWhy::Error(placement ? "missing-value" : "no-placement", [&] {
+    QORRmaWhy::Error(placement ? QORDiagnosticRules::MissingValue : QORDiagnosticRules::NoPlacement, [&] {
       return placement ? std::string("the rendering feature gives no ") + QORRmaVocabulary::PreviewType +
                              " (needed by a placed texture)"
                        : std::string("no placement for the mapped texture");
@@ -126,7 +126,7 @@ HRESULT QORRmaImportServices::BuildTexturedMaterialWithMapping(
   // The untextured material stays with the caller: it is still the best
   // rendering of the feature, only its placement is not applied.
   if (!TakesTexture(reflectivity)) {
-    QORRmaWhy::Note("placement-not-applied", [&] {
+    QORRmaWhy::Note(QORDiagnosticRules::PlacementNotApplied, [&] {
       return "reflectivity " + std::to_string(reflectivity) +
              " is above 0.2: neither texture nor placement applied, the untextured material is kept";
     });

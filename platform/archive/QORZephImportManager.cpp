@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "QORDiagnosticRules.h"
 #include "QORMetaClass.h"
 #include "QORPixelImage.h"
 #include "QORTexturePixelImage.h"
@@ -48,8 +49,8 @@ bool LooksLikeXml(const std::string& name, const unsigned char* bytes, size_t si
 
 // An entry whose bytes cannot be read, with the source's words for why.
 QORDiagnostic UnreadableEntry(const QORUnicodeString& name, const QORZephEntrySource* source) {
-  return QORDiagnosticError("entry-unreadable", "entry " + Quoted(name) + " cannot be read", name.ToUTF8(),
-                            source ? source->GetReadError() : std::string());
+  return QORDiagnosticError(QORDiagnosticRules::EntryUnreadable, "entry " + Quoted(name) + " cannot be read",
+                            name.ToUTF8(), source ? source->GetReadError() : std::string());
 }
 
 constexpr size_t kMostEntriesAhead = 262144;
@@ -59,7 +60,8 @@ constexpr size_t kMostEntriesAhead = 262144;
 void QORZephImportManagerImpl::ReportReadFailure(int index, const QORUnicodeString& name) {
   QORDiagnostics::Report([&] {
     if (index < 0)
-      return QORDiagnosticError("entry-missing", "no entry " + Quoted(name) + " in the archive", name.ToUTF8());
+      return QORDiagnosticError(QORDiagnosticRules::EntryMissing, "no entry " + Quoted(name) + " in the archive",
+                                name.ToUTF8());
     return UnreadableEntry(name, _source.get());
   });
 }
@@ -134,14 +136,16 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
           const std::string text = name.ToUTF8();
           cached.failure = std::make_unique<QORDiagnostic>(
               parsed == QOR_E_OVER_BUDGET
-                  ? QORDiagnosticError("entry-over-budget", "entry " + Quoted(name) + " is refused: " + why +
-                                       " (XML tree budgets: " + std::to_string(QORXmlTreeBudget::EntryBytes() >> 20) +
-                                       " MiB an entry, " + std::to_string(archiveBudget >> 20) + " MiB an archive)",
+                  ? QORDiagnosticError(QORDiagnosticRules::EntryOverBudget,
+                                       "entry " + Quoted(name) + " is refused: " + why + " (XML tree budgets: " +
+                                           std::to_string(QORXmlTreeBudget::EntryBytes() >> 20) + " MiB an entry, " +
+                                           std::to_string(archiveBudget >> 20) + " MiB an archive)",
                                        text)
               : LooksLikeXml(text, bytes, size)
-                  ? QORDiagnosticError("entry-not-well-formed", "entry " + Quoted(name) + " is not well-formed XML",
-                                       text, why)
-                  : QORDiagnosticNote("entry-not-xml", "entry " + Quoted(name) + " is not XML", text, why));
+                  ? QORDiagnosticError(QORDiagnosticRules::EntryNotWellFormed,
+                                       "entry " + Quoted(name) + " is not well-formed XML", text, why)
+                  : QORDiagnosticNote(QORDiagnosticRules::EntryNotXml, "entry " + Quoted(name) + " is not XML", text,
+                                      why));
         } catch (const std::bad_alloc&) {
         }
       }
@@ -161,8 +165,8 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
   if (!cached.document) {
     QORDiagnostics::Report([&] {
       if (cached.failure) return *cached.failure;
-      return QORDiagnosticError("entry-unusable", "entry " + Quoted(name) + " cannot be read or parsed",
-                                name.ToUTF8());
+      return QORDiagnosticError(QORDiagnosticRules::EntryUnusable,
+                                "entry " + Quoted(name) + " cannot be read or parsed", name.ToUTF8());
     });
     return E_FAIL;
   }
@@ -231,8 +235,8 @@ HRESULT QORZephImportManagerImpl::GetTextureObject(const QORUnicodeString& name,
   ::operator delete(bytes);
   if (!decoded) {
     QORDiagnostics::Report([&] {
-      return QORDiagnosticError("entry-not-image", "entry " + Quoted(name) + " does not decode as an image",
-                                name.ToUTF8());
+      return QORDiagnosticError(QORDiagnosticRules::EntryNotImage,
+                                "entry " + Quoted(name) + " does not decode as an image", name.ToUTF8());
     });
     return E_FAIL;
   }

@@ -1,4 +1,5 @@
 // Environment, path and file services over POSIX.
+#include "QORDiagnosticRules.h"
 #include "QORSystemServices.h"
 
 #include <fcntl.h>
@@ -85,8 +86,9 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
     QORDiagnostics::Report([&] {
       // O_NOFOLLOW answers a symbolic link with ELOOP: say what it is.
       const std::string cause = writing && error == ELOOP ? "a symbolic link is at that name" : QORErrnoText(error);
-      return QORDiagnosticError("file-open", std::string("cannot open '") + text + "' for " +
-                                                 (writing ? "writing" : "reading"), text, cause);
+      return QORDiagnosticError(QORDiagnosticRules::FileOpen,
+                                std::string("cannot open '") + text + "' for " + (writing ? "writing" : "reading"),
+                                text, cause);
     });
     return E_FAIL;
   }
@@ -111,7 +113,7 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
         else if (info.st_nlink != 1)
           cause = "a hard link: the file has " + std::to_string(info.st_nlink) + " names";
         else cause = QORErrnoText(error);
-        return QORDiagnosticError("file-open", "cannot open '" + text + "' for writing", text, cause);
+        return QORDiagnosticError(QORDiagnosticRules::FileOpen, "cannot open '" + text + "' for writing", text, cause);
       });
       ::close(fd);
       return E_FAIL;
@@ -136,11 +138,15 @@ HRESULT WriteAll(int descriptor, const void* buffer, int size, int& written) {
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
-      QORDiagnostics::Report([&] { return QORDiagnosticError("file-write", "writing a file failed", "", QORErrnoText(error)); });
+      QORDiagnostics::Report([&] {
+        return QORDiagnosticError(QORDiagnosticRules::FileWrite, "writing a file failed", "", QORErrnoText(error));
+      });
       return E_FAIL;
     }
     if (n == 0) {
-      QORDiagnostics::Report([] { return QORDiagnosticError("file-write", "writing a file failed", "", "nothing written"); });
+      QORDiagnostics::Report([] {
+        return QORDiagnosticError(QORDiagnosticRules::FileWrite, "writing a file failed", "", "nothing written");
+      });
       return E_FAIL;
     }
     written += static_cast<int>(n);
@@ -185,7 +191,10 @@ HRESULT QORFClose(int descriptor) {
     const int error = errno;
     ::close(descriptor);
     QORWrittenFiles::Closed(descriptor, false);
-    QORDiagnostics::Report([&] { return QORDiagnosticError("file-close", "closing a written file failed", "", QORErrnoText(error)); });
+    QORDiagnostics::Report([&] {
+      return QORDiagnosticError(QORDiagnosticRules::FileClose, "closing a written file failed", "",
+                                QORErrnoText(error));
+    });
     return E_FAIL;
   }
   // On Linux the descriptor is released even when close is interrupted, so
@@ -195,7 +204,10 @@ HRESULT QORFClose(int descriptor) {
   const bool closed = status == 0 || error == EINTR;
   QORWrittenFiles::Closed(descriptor, closed);
   if (!closed) {
-    QORDiagnostics::Report([&] { return QORDiagnosticError("file-close", "closing a written file failed", "", QORErrnoText(error)); });
+    QORDiagnostics::Report([&] {
+      return QORDiagnosticError(QORDiagnosticRules::FileClose, "closing a written file failed", "",
+                                QORErrnoText(error));
+    });
     return E_FAIL;
   }
   return S_OK;

@@ -1,6 +1,7 @@
 // Graphic materials. A material's count of references is its own (it starts
 // at 0, unlike other objects of the object model); the base class's count is
 // kept equal to it so that GetRefCount tells the same story.
+#include "QORDiagnosticRules.h"
 #include "QORGraphicMaterial.h"
 
 #include <cerrno>
@@ -180,7 +181,7 @@ QORIShader* QORGraphicMaterial::GenerateShader() {
     const int error = errno;
     QORDiagnostics::Report([&] {
       const std::string name = _shaderFileNameSet ? _shaderFileName.str() : std::string();
-      return QORDiagnosticError("shader-unreadable", "shader file '" + name + "' cannot be read", name,
+      return QORDiagnosticError(QORDiagnosticRules::ShaderUnreadable, "shader file '" + name + "' cannot be read", name,
                                 error ? QORErrnoText(error) : std::string("missing, not a regular file or too large"));
     });
     return nullptr;
@@ -188,8 +189,8 @@ QORIShader* QORGraphicMaterial::GenerateShader() {
   _shader = QORIShader::FromSource(_shaderFileName.str(), source);
   if (!_shader)
     QORDiagnostics::Report([&] {
-      return QORDiagnosticError("shader-not-generated", "no shader from '" + _shaderFileName.str() + "'",
-                                _shaderFileName.str());
+      return QORDiagnosticError(QORDiagnosticRules::ShaderNotGenerated,
+                                "no shader from '" + _shaderFileName.str() + "'", _shaderFileName.str());
     });
   return _shader;
 }

@@ -2,6 +2,7 @@
 // through which images that hold the same pixels end up holding one buffer.
 #include "detail/QORPixelBuffer.h"
 
+#include "QORDiagnosticRules.h"
 #include "QORDiagnostics.h"
 #include "detail/QOREnvironmentMiB.h"
 #include "detail/QORPixelImageDecoders.h"
@@ -25,10 +26,10 @@ bool Charge(size_t size) {
   do {
     if (size > budget || used > budget - size) {
       QORDiagnostics::Report([&] {
-        return QORDiagnosticError("pixel-budget",
-                                  "an image of " + std::to_string(size >> 20) + " MiB of pixels would pass the budget of " +
-                                      std::to_string(budget >> 20) + " MiB of decoded pixels (" +
-                                      std::to_string(used >> 20) + " MiB in use)");
+        return QORDiagnosticError(QORDiagnosticRules::PixelBudget,
+                                  "an image of " + std::to_string(size >> 20) +
+                                      " MiB of pixels would pass the budget of " + std::to_string(budget >> 20) +
+                                      " MiB of decoded pixels (" + std::to_string(used >> 20) + " MiB in use)");
       });
       return false;
     }

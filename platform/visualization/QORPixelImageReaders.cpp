@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "QORDiagnosticRules.h"
 #include "QORDiagnostics.h"
 #include "QORPixelImage.h"
 #include "detail/QORPixelBuffer.h"
@@ -57,10 +58,10 @@ void ReportUndecodable(const char* sourcePath, QORImageKind kind, const std::str
     if (cause.empty())
       cause = kind == QORImageKind::Unknown ? "neither PNG, JPEG, BMP nor a valid TGA image"
                                             : std::string("damaged or unsupported ") + KindName(kind) + " data";
-    return QORDiagnosticError("image-undecodable",
-                              path.empty() ? std::string("the data is not a decodable image")
-                                           : "'" + path + "' is not a decodable image",
-                              path, cause);
+    return QORDiagnosticError(
+        QORDiagnosticRules::ImageUndecodable,
+        path.empty() ? std::string("the data is not a decodable image") : "'" + path + "' is not a decodable image",
+        path, cause);
   });
 }
 

@@ -1,6 +1,7 @@
 // Texture images: reference counting and loading through the list of loaded
 // images. The object model's own count (GetRefCount) is kept equal to the
 // texture image's count, which starts at 0.
+#include "QORDiagnosticRules.h"
 #include "QORTexturePixelImage.h"
 
 #include <cerrno>
@@ -61,7 +62,7 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
     const int error = errno;
     QORDiagnostics::Report([&] {
       const std::string name = file.IsEmpty() ? std::string(path.str()) : std::string(file.str());
-      return QORDiagnosticError("image-unreadable", "image file '" + name + "' cannot be read", name,
+      return QORDiagnosticError(QORDiagnosticRules::ImageUnreadable, "image file '" + name + "' cannot be read", name,
                                 error ? QORErrnoText(error) : std::string("missing, not a regular file or too large"));
     });
     return nullptr;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "QORDiagnosticRules.h"
 #include "QORIXMLMeshMaterialStreaming.h"
 #include "QORIZephImportManager.h"
 #include "QORLightXmlElementItf.h"
@@ -85,10 +86,11 @@ void NoteDroppedConnections(const ZephmatElementResult& element, const std::vect
   int connections = 0;
   for (Element* child : children) connections += Is(*child, "QORMatConnection") ? 1 : 0;
   for (const QORDiagnostic& reason : element.reasons) {
-    if (reason.rule != "connection-dropped") continue;
-    const std::string step = connections > 1 ? "[" + reason.Detail("connection") + "]" : "";
+    if (reason.rule != QORDiagnosticRules::ConnectionDropped) continue;
+    const std::string step = connections > 1 ? "[" + reason.Detail(QORDiagnosticDetails::Connection) + "]" : "";
     result.dropped.push_back({element.entry, element.path + "/QORMatConnection" + step,
-                              reason.Detail("reference_ids"), reason.Detail("occurrence_ids")});
+                              reason.Detail(QORDiagnosticDetails::ReferenceIds),
+                              reason.Detail(QORDiagnosticDetails::OccurrenceIds)});
   }
 }
 
