@@ -8,6 +8,16 @@
 
 // RULE(Name, "code"), in the order docs/report.md lists them.
 #define QOR_DIAGNOSTIC_RULES(RULE) \
+  /* Settings (platform), told as warnings */ \
+  RULE(SettingsFolderUnusable, "settings-folder-unusable") \
+  RULE(SettingsFileUnusable, "settings-file-unusable") \
+  RULE(SettingsLineIgnored, "settings-line-ignored") \
+  /* The environment image (services), told as warnings */ \
+  RULE(SettingNotANumber, "setting-not-a-number") \
+  RULE(EnvImageTypeUnknown, "env-image-type-unknown") \
+  RULE(EnvImagePathUnresolved, "env-image-path-unresolved") \
+  RULE(EnvImageUnreadable, "env-image-unreadable") \
+  RULE(EnvironmentMapMissing, "environment-map-missing") \
   /* The archive importer (platform) */ \
   RULE(EntryMissing, "entry-missing") \
   RULE(EntryUnreadable, "entry-unreadable") \

@@ -12,12 +12,19 @@
 #include "QORPlatformExport.h"
 
 // One reason. rule is a short stable code a program can match on
-// ("no-material-reference"); message is one sentence for a person, naming
-// the element, entry, id or file concerned; cause, when known, is the
-// underlying error as its own library words it (libzip's, libpng's, the
-// system's errno text).
+// ("no-material-reference", QORDiagnosticRules.h); message is one sentence
+// for a person, naming the element, entry, id or file concerned; cause,
+// when known, is the underlying error as its own library words it
+// (libzip's, libpng's, the system's errno text).
+//
+// An error tells why something that was needed failed, a note what an
+// operation did otherwise than asked. A warning tells of the configuration
+// rather than of the operation at hand: a settings file or value, or a
+// resource, that cannot be used, and what was done instead. Warnings are
+// collected apart from the others and each only once, however many
+// operations meet the same one.
 struct QOR_PLATFORM_API QORDiagnostic {
-  enum Severity { Error, Note };
+  enum Severity { Error, Note, Warning };
   Severity severity = Error;
   std::string rule;
   std::string message;
@@ -47,11 +54,18 @@ public:
     if (IsEnabled()) Report(QORDiagnostic(make()));
   }
 
-  // Everything collected since the last Take, in the order reported; the
-  // collection is empty afterwards.
+  // Everything but the warnings collected since the last Take, in the
+  // order reported; the collection is empty afterwards.
   static std::vector<QORDiagnostic> Take();
-  // How many are collected now.
+  // How many (warnings aside) are collected now.
   static size_t Count();
+  // Those collected after the first count (warnings aside), taken out: a
+  // caller that turns a failure it was told of into a reason of its own
+  // takes what the failure reported since it marked Count().
+  static std::vector<QORDiagnostic> TakeSince(size_t count);
+  // The warnings collected since the last TakeWarnings, in the order first
+  // reported, each once.
+  static std::vector<QORDiagnostic> TakeWarnings();
 
 private:
   // Atomic only so that the failure points of the work-ahead worker
@@ -64,5 +78,7 @@ QOR_PLATFORM_API QORDiagnostic QORDiagnosticError(std::string rule, std::string 
                                                   std::string cause = {});
 QOR_PLATFORM_API QORDiagnostic QORDiagnosticNote(std::string rule, std::string message, std::string subject = {},
                                                  std::string cause = {});
+QOR_PLATFORM_API QORDiagnostic QORDiagnosticWarning(std::string rule, std::string message, std::string subject = {},
+                                                    std::string cause = {});
 // The system's text for an errno value ("No space left on device").
 QOR_PLATFORM_API std::string QORErrnoText(int error);

@@ -11,13 +11,20 @@
 namespace {
 
 template <class Bytes>
-bool ReadRegularFile(const std::string& path, unsigned long long maxBytes, Bytes& contents, struct stat* info) {
+bool ReadRegularFile(const std::string& path, unsigned long long maxBytes, Bytes& contents, struct stat* info,
+                     int& error) {
+  error = ENOENT;
   if (path.empty() || path.find('\0') != std::string::npos) return false;
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return false;
+  if (descriptor < 0) {
+    error = errno;
+    return false;
+  }
   struct stat status {};
-  bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
-            static_cast<unsigned long long>(status.st_size) <= maxBytes;
+  bool ok = ::fstat(descriptor, &status) == 0;
+  error = !ok ? errno : !S_ISREG(status.st_mode) ? EINVAL : EFBIG;
+  ok = ok && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+       static_cast<unsigned long long>(status.st_size) <= maxBytes;
   Bytes buffer;
   size_t filled = 0;
   try {
@@ -34,6 +41,7 @@ bool ReadRegularFile(const std::string& path, unsigned long long maxBytes, Bytes
       const ssize_t count = ::read(descriptor, &buffer[filled], buffer.size() - filled);
       if (count < 0) {
         if (errno == EINTR) continue;
+        error = errno;
         ok = false;
       } else if (count == 0) {
         break;
@@ -46,6 +54,7 @@ bool ReadRegularFile(const std::string& path, unsigned long long maxBytes, Bytes
       }
     }
   } catch (const std::bad_alloc&) {
+    error = ENOMEM;
     ok = false;
   }
   ::close(descriptor);
@@ -53,17 +62,24 @@ bool ReadRegularFile(const std::string& path, unsigned long long maxBytes, Bytes
   buffer.resize(filled);
   contents.swap(buffer);
   if (info) *info = status;
+  error = 0;
   return true;
 }
 
 }  // namespace
 
 bool QORReadRegularFile(const std::string& path, unsigned long long maxBytes, std::string& contents,
-                        struct stat* info) {
-  return ReadRegularFile(path, maxBytes, contents, info);
+                        struct stat* info, int* error) {
+  int why = 0;
+  const bool read = ReadRegularFile(path, maxBytes, contents, info, why);
+  if (error) *error = why;
+  return read;
 }
 
 bool QORReadRegularFile(const std::string& path, unsigned long long maxBytes, std::vector<unsigned char>& contents,
-                        struct stat* info) {
-  return ReadRegularFile(path, maxBytes, contents, info);
+                        struct stat* info, int* error) {
+  int why = 0;
+  const bool read = ReadRegularFile(path, maxBytes, contents, info, why);
+  if (error) *error = why;
+  return read;
 }

@@ -4,6 +4,8 @@
 // or became unreadable simply has no keys.
 #include "QORSettingRepository.h"
 
+#include "QORDiagnosticRules.h"
+#include "QORDiagnostics.h"
 #include "QORTrimBlanks.h"
 #include "detail/QORFileStamp.h"
 #include "detail/QORRegularFile.h"
@@ -46,9 +48,10 @@ bool ValidName(const char* name) {
   return std::strchr(name, '/') == nullptr && std::strstr(name, "..") == nullptr;
 }
 
-// Opens a regular, readable file of reasonable size and reads it whole.
-bool ReadWholeFile(const std::string& path, std::string& contents, struct stat& info) {
-  return QORReadRegularFile(path, static_cast<unsigned long long>(kMaxFileSize), contents, &info);
+// Opens a regular, readable file of reasonable size and reads it whole;
+// error receives why it could not (see QORReadRegularFile).
+bool ReadWholeFile(const std::string& path, std::string& contents, struct stat& info, int& error) {
+  return QORReadRegularFile(path, static_cast<unsigned long long>(kMaxFileSize), contents, &info, &error);
 }
 
 // The settings folder, or empty when there is none.
@@ -59,6 +62,38 @@ std::string SettingsDirectory() {
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/QORRmaImport";
   if (const char* home = NonEmptyEnv("HOME")) return std::string(home) + "/.config/QORRmaImport";
   return std::string();
+}
+
+// Whether the settings folder was named (by a host or $QOR_SETTINGS_DIR)
+// rather than found by the default rule: only a named folder is missed
+// when it is not there.
+bool NamedDirectory() { return g_directoryOverridden || NonEmptyEnv("QOR_SETTINGS_DIR"); }
+
+// Tells the diagnostics why the settings file at path, which could not be
+// read (error as QORReadRegularFile gives it), is not used. A file that is
+// not there is no fault, unless the folder it should be in was named and
+// is not a folder.
+void ReportUnusable(const std::string& path, int error) {
+  if (!QORDiagnostics::IsEnabled()) return;
+  if (error == ENOENT || error == ENOTDIR) {
+    if (!NamedDirectory()) return;
+    const std::string directory = SettingsDirectory();
+    struct stat info {};
+    const bool found = ::stat(directory.c_str(), &info) == 0;
+    if (found && S_ISDIR(info.st_mode)) return;
+    const std::string reason = QORErrnoText(found ? ENOTDIR : errno);
+    QORDiagnostics::Report(QORDiagnosticWarning(
+        QORDiagnosticRules::SettingsFolderUnusable,
+        "settings folder " + directory + " cannot be used: " + reason + "; the defaults apply", directory, reason));
+    return;
+  }
+  const std::string reason = error == EFBIG    ? "it is larger than " + std::to_string(kMaxFileSize >> 20) + " MiB"
+                             : error == EINVAL ? std::string("not a regular file")
+                                               : QORErrnoText(error);
+  QORDiagnostics::Report(QORDiagnosticWarning(QORDiagnosticRules::SettingsFileUnusable,
+                                              "settings file " + path + " cannot be used (" + reason +
+                                                  "); it is ignored and the defaults apply",
+                                              path, reason));
 }
 
 std::string FilePath(const std::string& name) {
@@ -97,16 +132,26 @@ struct QORSettingRepository::State {
   void Parse(const std::string& contents) {
     values.clear();
     size_t begin = 0;
+    int number = 0;
     while (begin < contents.size()) {
       size_t end = contents.find('\n', begin);
       if (end == std::string::npos) end = contents.size();
       const std::string line = QORTrimBlanks(contents.substr(begin, end - begin));
       begin = end + 1;
+      ++number;
       if (line.empty() || line[0] == '#' || line[0] == ';') continue;
       const size_t equal = line.find('=');
-      if (equal == std::string::npos) continue;
-      const std::string key = QORTrimBlanks(line.substr(0, equal));
-      if (key.empty()) continue;
+      const std::string key = equal == std::string::npos ? std::string() : QORTrimBlanks(line.substr(0, equal));
+      if (key.empty()) {
+        QORDiagnostics::Report([&] {
+          return QORDiagnosticWarning(QORDiagnosticRules::SettingsLineIgnored,
+                                      path + ":" + std::to_string(number) +
+                                          (equal == std::string::npos ? ": not \"key = value\"" : ": no key before '='") +
+                                          "; the line is ignored",
+                                      path);
+        });
+        continue;
+      }
       values[key] = QORTrimBlanks(line.substr(equal + 1));
     }
   }
@@ -116,6 +161,7 @@ struct QORSettingRepository::State {
   bool Refresh() {
     QORFileStamp now;
     if (path.empty() || !now.Capture(path)) {
+      if (!path.empty()) ReportUnusable(path, errno);
       loaded = false;
       values.clear();
       return false;
@@ -123,7 +169,9 @@ struct QORSettingRepository::State {
     if (loaded && now == stamp && !recent) return true;
     std::string contents;
     struct stat opened {};
-    if (!ReadWholeFile(path, contents, opened)) {
+    int error = 0;
+    if (!ReadWholeFile(path, contents, opened, error)) {
+      ReportUnusable(path, error);
       loaded = false;
       values.clear();
       return false;
@@ -162,7 +210,11 @@ QORSettingRepository* QORSettingRepository::GetRepository(const char* name, int 
       // costs nothing.
       std::string contents;
       struct stat info {};
-      if (!ReadWholeFile(path, contents, info)) return nullptr;
+      int error = 0;
+      if (!ReadWholeFile(path, contents, info, error)) {
+        ReportUnusable(path, error);
+        return nullptr;
+      }
       std::unique_ptr<QORSettingRepository> fresh(new QORSettingRepository(name));
       repository = fresh.get();
       repositories.emplace(name, std::move(fresh));
@@ -192,6 +244,8 @@ HRESULT QORSettingRepository::ReadSetting(const char* key, int& value, int count
   if (!text) return E_FAIL;
   return ParseInt(*text, value) ? S_OK : E_FAIL;
 }
+
+const std::string& QORSettingRepository::GetFilePath() const { return _state->path; }
 
 void QORSettingRepository::SetSettingsDirectory(const char* directory) {
   g_directoryOverridden = directory && *directory;

@@ -2,8 +2,13 @@
 // "<repository>.conf", in the settings folder. The folder is
 // $QOR_SETTINGS_DIR when set, else $XDG_CONFIG_HOME/QORRmaImport, else
 // $HOME/.config/QORRmaImport. A file is read again whenever it changed.
-// Lines that are blank, start with '#' or ';', or hold no '=' are skipped;
-// keys and values are trimmed of surrounding blanks.
+// Lines that are blank or start with '#' or ';' are comments; a value runs
+// to the end of its line (a path may hold '#'). Keys and values are
+// trimmed of surrounding blanks. A line without a key is skipped, and a
+// file that exists but cannot be used (unreadable, not a regular file,
+// over 1 MiB) counts as absent; both are told to the diagnostics as
+// warnings, when the file is read, naming the file and what was done
+// instead.
 #pragma once
 
 #include <string>
@@ -30,6 +35,8 @@ public:
   HRESULT ReadSetting(const char* key, int& value, int count = 1);
 
   const std::string& GetName() const { return _name; }
+  // The file the repository was read from at the last GetRepository.
+  const std::string& GetFilePath() const;
 
   // Overrides the settings folder for this process (null or "" restores the
   // default rule). For hosts (--settings) and tests.

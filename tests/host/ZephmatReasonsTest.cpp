@@ -429,12 +429,18 @@ TEST_F(ZephmatReasons, DamagedEntriesAreListedInTableAndJson) {
   EXPECT_FALSE(report["elements"][0]["material"].is_null());
 }
 
-// Settings the library would silently go without: a warning each, and the
-// import goes on (exit 0).
+// Settings the plug-in cannot use as they are: the warning it gives (once,
+// on standard error and in the report) against what the material then
+// reflects. The import goes on (exit 0).
+enum class Reflects { SettingsImage, BuiltInMap, Nothing };
+
 struct SettingsWarning {
   const char* name;
-  const char* file;  // MaterialOptionsSettings.conf, "@" for the folder missing; "%IMAGE%" is a text file's path
-  const char* message;
+  // MaterialOptionsSettings.conf, "@" for the folder missing; %IMAGE% is a
+  // 2x2 PNG's path, %TEXT% a text file's, %DIR% the folder holding both.
+  const char* file;
+  const char* message;  // null: no warning at all
+  Reflects reflects;
 };
 
 std::string SettingsWarningName(const ::testing::TestParamInfo<SettingsWarning>& info) { return info.param.name; }
@@ -442,37 +448,83 @@ void PrintTo(const SettingsWarning& row, std::ostream* out) { *out << row.name; 
 
 class SettingsWarnings : public ZephmatReasons, public ::testing::WithParamInterface<SettingsWarning> {};
 
+// Over the settings file's size bound (1 MiB): the comment lines alone.
+std::string Oversized(const std::string& settings) {
+  std::string text = settings;
+  while (text.size() <= (1u << 20)) text += "# " + std::string(98, 'x') + "\n";
+  return text;
+}
+
 const SettingsWarning kSettingsWarnings[] = {
-    {"FolderMissing", "@", "cannot be used: No such file or directory; the defaults apply"},
-    {"LineWithoutEquals", "EnvImagePath\n", ":1: not \"key = value\"; the line is ignored"},
-    {"TypeNotANumber", "EnvImagePath = /x.png\nEnvImageType = one\n", "EnvImageType \"one\" is not a number"},
-    {"TypeNeitherZeroNorOne", "EnvImagePath = /x.png\nEnvImageType = 7\n", "EnvImageType 7 is neither 0 nor 1"},
-    {"ImageIsATextFile", "EnvImagePath = %IMAGE%\n", "cannot be read as an image"},
-    {"ImageMissing", "EnvImagePath = /no/such/sky.png\n", "cannot be read as an image (No such file or directory)"},
+    {"TypeZero", "EnvImagePath = %IMAGE%\nEnvImageType = 0\n", nullptr, Reflects::SettingsImage},
+    {"TypeOne", "EnvImagePath = %DIR%/sub/../sky.png\nEnvImageType = 1\n", nullptr, Reflects::SettingsImage},
+    {"TypeOutOfRange", "EnvImagePath = %IMAGE%\nEnvImageType = 99999999999\n",
+     "EnvImageType \"99999999999\" is not a number (a whole number within int range); taken as 0: EnvImagePath is "
+     "used as written",
+     Reflects::SettingsImage},
+    {"TypeNotANumber", "EnvImagePath = %IMAGE%\nEnvImageType = one\n", "EnvImageType \"one\" is not a number",
+     Reflects::SettingsImage},
+    {"TypeNeitherZeroNorOne", "EnvImagePath = %IMAGE%\nEnvImageType = 7\n",
+     "EnvImageType 7 is neither 0 nor 1; EnvImagePath is ignored and the built-in environment map is used",
+     Reflects::BuiltInMap},
+    {"FileOverTheSizeBound", "@big",
+     "cannot be used (it is larger than 1 MiB); it is ignored and the defaults apply", Reflects::BuiltInMap},
+    {"ImageMissing", "EnvImagePath = /no/such/sky.png\n",
+     "EnvImagePath /no/such/sky.png cannot be read as an image (No such file or directory); materials reflect no "
+     "environment",
+     Reflects::Nothing},
+    {"ImageIsATextFile", "EnvImagePath = %TEXT%\n", "cannot be read as an image", Reflects::Nothing},
+    {"TypeOnePathDoesNotResolve", "EnvImagePath = /no/such/sky.png\nEnvImageType = 1\n",
+     "(EnvImageType 1) does not resolve to a real path", Reflects::BuiltInMap},
+    {"LineWithoutEquals", "EnvImagePath\n", ":1: not \"key = value\"; the line is ignored", Reflects::BuiltInMap},
+    {"FolderMissing", "@", "cannot be used: No such file or directory; the defaults apply", Reflects::BuiltInMap},
 };
 
-TEST_P(SettingsWarnings, WarnAndGoOn) {
+TEST_P(SettingsWarnings, WarningSaysWhatTheMaterialReflects) {
   const SettingsWarning& row = GetParam();
   const std::string folder = dir.file("settings");
+  const std::string image = dir.file("sky.png"), textFile = dir.file("sky.txt");
+  mkdir(dir.file("sub").c_str(), 0755);
+  qortest::WriteFile(image, qortest::EncodePNG(2, 2, 3, qortest::TestPixels(2, 2, 3)));
+  qortest::WriteFile(textFile, std::string("words, not pixels"));
   std::string text = row.file;
+  if (text == "@big") text = Oversized("EnvImagePath = " + image + "\nEnvImageType = 0\n");
+  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%IMAGE%", image}, {"%TEXT%", textFile},
+                                    {"%DIR%", dir.path()}})
+    if (auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
   if (text != "@") {
     mkdir(folder.c_str(), 0755);
-    const std::string image = dir.file("sky.png");
-    qortest::WriteFile(image, std::string("words, not pixels"));
-    if (auto at = text.find("%IMAGE%"); at != std::string::npos) text.replace(at, 7, image);
     qortest::WriteFile(folder + "/MaterialOptionsSettings.conf", text);
   }
-  const HostRun run = Zephmat({GoodArchive(dir.path()), "--settings", folder});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err.rfind("zephmat: warning: ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+  const std::string archive = qortest::WriteZip(dir.file("basic.zeph"), OneElement(Id("1"), Feature(kProperties)));
 
-  const HostRun report = Zephmat({GoodArchive(dir.path()), "--settings", folder, "--json", "-"});
-  const json parsed = ParseReport(report.out);
-  ASSERT_TRUE(parsed.is_object());
-  bool found = false;
-  for (const auto& warning : parsed["warnings"]) found = found || warning.get<std::string>().find(row.message) != std::string::npos;
-  EXPECT_TRUE(found) << parsed["warnings"].dump();
+  const HostRun run = Zephmat({archive, "--settings", folder});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  if (row.message) {
+    EXPECT_EQ(run.err.rfind("zephmat: warning: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one warning, once: " << run.err;
+  } else {
+    EXPECT_EQ(run.err, "");
+  }
+
+  const HostRun reported = Zephmat({archive, "--settings", folder, "--json", "-"});
+  const json report = ParseReport(reported.out);
+  ASSERT_TRUE(report.is_object());
+  ASSERT_EQ(report["warnings"].size(), row.message ? 1u : 0u) << report["warnings"].dump();
+  if (row.message) EXPECT_NE(report["warnings"][0].get<std::string>().find(row.message), std::string::npos);
+  for (const auto& element : report["elements"]) EXPECT_EQ(element["reasons"], json::array()) << element.dump();
+
+  const json& material = report["materials"]["m1"];
+  const std::string reflected = material.contains("texture_image") ? material["texture_image"]["path"].get<std::string>()
+                                                                   : std::string();
+  switch (row.reflects) {
+    case Reflects::SettingsImage: EXPECT_EQ(reflected, image); break;
+    case Reflects::BuiltInMap:
+      EXPECT_NE(reflected.find("VELMO_EnvironmentMap_Default_256x256"), std::string::npos) << reflected;
+      break;
+    case Reflects::Nothing: EXPECT_EQ(reflected, ""); break;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, SettingsWarnings, ::testing::ValuesIn(kSettingsWarnings), SettingsWarningName);

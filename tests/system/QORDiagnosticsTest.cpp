@@ -49,6 +49,40 @@ TEST_F(Diagnostics, TurningOffDropsWhatWasCollected) {
   EXPECT_TRUE(QORDiagnostics::Take().empty());
 }
 
+// Warnings are about the configuration, met by every operation alike: they
+// stay out of the reasons, and each is kept once.
+TEST_F(Diagnostics, WarningsStandApartOnceEach) {
+  QORDiagnostics::SetEnabled(true);
+  QORDiagnostics::Report(QORDiagnosticError("first", "one"));
+  for (int i = 0; i < 3; ++i) {
+    QORDiagnostics::Report(QORDiagnosticWarning("setting", "the same"));
+    QORDiagnostics::Report(QORDiagnosticWarning("setting", "another"));
+  }
+  QORDiagnostics::Report(QORDiagnosticNote("second", "two"));
+  const auto reasons = QORDiagnostics::Take();
+  ASSERT_EQ(reasons.size(), 2u);
+  EXPECT_EQ(reasons[1].rule, "second");
+  const auto warnings = QORDiagnostics::TakeWarnings();
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].message, "the same");
+  EXPECT_EQ(warnings[1].message, "another");
+  EXPECT_TRUE(QORDiagnostics::TakeWarnings().empty());
+}
+
+TEST_F(Diagnostics, TakeSinceLeavesWhatCameBefore) {
+  QORDiagnostics::SetEnabled(true);
+  QORDiagnostics::Report(QORDiagnosticError("before", "kept"));
+  const size_t mark = QORDiagnostics::Count();
+  QORDiagnostics::Report(QORDiagnosticError("after", "taken", "", "its cause"));
+  const auto since = QORDiagnostics::TakeSince(mark);
+  ASSERT_EQ(since.size(), 1u);
+  EXPECT_EQ(since[0].cause, "its cause");
+  EXPECT_TRUE(QORDiagnostics::TakeSince(mark).empty());
+  const auto rest = QORDiagnostics::Take();
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0].rule, "before");
+}
+
 TEST_F(Diagnostics, DetailsByName) {
   QORDiagnostic diagnostic = QORDiagnosticNote("rule", "message");
   diagnostic.details = {{"a", "1"}, {"b", "2"}};

@@ -19,13 +19,6 @@ bool CheckArchivePath(const std::string& path, std::string& error);
 // ("--extract-dir", "QORTemp") starts the message.
 bool CheckExtractionFolder(const std::string& what, const std::string& path, bool create, std::string& error);
 
-// Warnings about the library's settings repository in folder: a folder
-// that was asked for and is missing, a file that cannot be read, lines that
-// are not "key = value", values the library ignores, and an environment
-// image it cannot read. explicitFolder: the folder was named by the user
-// (--settings or QOR_SETTINGS_DIR), so its absence is worth a word.
-std::vector<std::string> CheckSettings(const std::string& folder, bool explicitFolder);
-
 // Warnings about the platform's budget variables (QOR_..._BUDGET_MB) whose
 // value is not a whole number of MiB: the platform goes on with the
 // default budget, and whoever set the value meant something else.

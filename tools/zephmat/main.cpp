@@ -124,11 +124,7 @@ int Run(int argc, char** argv, std::string& stage) {
   if (jsonToFile && !CheckOutputFile(options.jsonFile, error)) return Fail(error);
   if (!options.occurrencesFile.empty() && !ReadOccurrences(options.occurrencesFile, error)) return Fail(error);
 
-  const char* settingsVariable = std::getenv("QOR_SETTINGS_DIR");
-  std::vector<std::string> warnings =
-      CheckSettings(QORSettingRepository::GetSettingsDirectory(),
-                    !options.settingsDir.empty() || (settingsVariable && *settingsVariable));
-  for (std::string& warning : CheckBudgets()) warnings.push_back(std::move(warning));
+  std::vector<std::string> warnings = CheckBudgets();
   for (const std::string& warning : warnings) Warn(warning);
 
   NameTheLocalZone();
@@ -160,6 +156,12 @@ int Run(int argc, char** argv, std::string& stage) {
     QORWorkAhead::Scope workAhead;
     QORZephImportScope scope(manager.get());
     ImportArchive(*manager, *plugin.Streaming(), result);
+  }
+  // What the plug-in could not use of its settings and resources, and what
+  // it did instead, as it told the diagnostics (each once).
+  for (const QORDiagnostic& warning : QORDiagnostics::TakeWarnings()) {
+    warnings.push_back(warning.message);
+    Warn(warning.message);
   }
   if (const std::string where = OutOfMemoryElement(result); !where.empty()) {
     application.ProcessIdle();  // the cache gives back what it holds

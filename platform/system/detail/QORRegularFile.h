@@ -15,9 +15,12 @@
 // is empty or holds a NUL (it would name another file), or the file is
 // missing, not a regular file, unreadable, or larger than maxBytes (also
 // when it grows past them while being read). info, when given, receives the
-// opened file's status.
+// opened file's status. error, when given, receives why a read failed:
+// the system's errno value (ENOENT for a missing file), EINVAL for a file
+// that is not a regular one, EFBIG for one larger than maxBytes.
 // Exported for the tests.
 QOR_PLATFORM_API bool QORReadRegularFile(const std::string& path, unsigned long long maxBytes, std::string& contents,
-                                         struct stat* info = nullptr);
+                                         struct stat* info = nullptr, int* error = nullptr);
 QOR_PLATFORM_API bool QORReadRegularFile(const std::string& path, unsigned long long maxBytes,
-                                         std::vector<unsigned char>& contents, struct stat* info = nullptr);
+                                         std::vector<unsigned char>& contents, struct stat* info = nullptr,
+                                         int* error = nullptr);
