@@ -616,6 +616,45 @@ TEST_F(ZephmatReasons, ShowWhatEachMaterialHolds) {
     EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
 }
 
+// An element that succeeded with a note (a texture hidden by a high
+// reflectivity): the table and show print the note under the element, as
+// they print a failing element's reason.
+TEST_F(ZephmatReasons, NotesOfSucceededElementsStandUnderThem) {
+  std::string hidden = Texture("urn:a:QORRepImage.zeph#7");
+  hidden.replace(hidden.find("Value=\"0.1\"/>", hidden.find("Reflectivity")), 13, "Value=\"0.5\"/>");
+  const std::string archive = qortest::WriteZip(dir.file("a.zeph"), OneElement(Id("1"), Feature(hidden)));
+  const std::string element = "Product.xml  /Product/Face  0x00000000  basic (m1)\n";
+  const std::string note = "is above 0.2: the texture is not applied";
+
+  const HostRun table = Zephmat({archive});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  const size_t at = table.out.find(element);
+  ASSERT_NE(at, std::string::npos) << table.out;
+  EXPECT_EQ(table.out.find("  note: reflectivity 0.5"), at + element.size()) << table.out;
+  EXPECT_NE(table.out.find(note), std::string::npos) << table.out;
+
+  const HostRun shown = Zephmat({"show", archive});
+  ASSERT_EQ(shown.exitCode, 0);
+  const std::string usedBy = "  used by             Product.xml /Product/Face\n    note: reflectivity 0.5";
+  EXPECT_NE(shown.out.find(usedBy), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find(note), std::string::npos) << shown.out;
+}
+
+// show names what a value is: the shininess the builder derived from the
+// specular exponent, and the environment a basic material reflects.
+TEST_F(ZephmatReasons, ShowLabelsSayWhatTheValuesAre) {
+  const HostRun run = Zephmat({"show", QOR_SAMPLE_ARCHIVE, "1", "2"});
+  ASSERT_EQ(run.exitCode, 0);
+  const size_t textured = run.out.find("textured material, key 2");
+  ASSERT_NE(textured, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  derived shininess   0.5\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("specular exponent"), std::string::npos) << run.out;
+  const size_t reflection = run.out.find("  reflection map      ");
+  EXPECT_LT(reflection, textured) << run.out;
+  EXPECT_NE(run.out.find("VELMO_EnvironmentMap_Default_256x256", reflection), std::string::npos) << run.out;
+  EXPECT_GT(run.out.find("  texture image       "), textured) << run.out;
+}
+
 TEST_F(ZephmatReasons, ShowKeysChooseTheMaterials) {
   const HostRun run = Zephmat({"show", QOR_SAMPLE_ARCHIVE, "2", "7"});
   ASSERT_EQ(run.exitCode, 0);

@@ -295,7 +295,10 @@ void ZephmatReport::PrintTable(std::ostream& out) const {
       block += label;
     }
     block += "\n";
-    if (element.result < 0 && !element.reasons.empty()) block += "  why: " + ReasonText(element.reasons) + "\n";
+    // Under a failing element why it failed, under one that succeeded what
+    // its material left out.
+    if (!element.reasons.empty())
+      block += (element.result < 0 ? "  why: " : "  note: ") + ReasonText(element.reasons) + "\n";
     if (block.size() >= 64 * 1024) {
       out << block;
       block.clear();

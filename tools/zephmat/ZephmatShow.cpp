@@ -66,8 +66,17 @@ std::string Pair(const json& values) {
   return text;
 }
 
-void PrintMaterial(const std::string& id, const json& material, const std::vector<std::string>& usedBy,
-                   const Style& style, std::ostream& out) {
+std::string Reasons(const json& reasons);
+
+// An element that was given the material: "ENTRY PATH", and its notes
+// (what the material left out), empty for none.
+struct User {
+  std::string element;
+  std::string notes;
+};
+
+void PrintMaterial(const std::string& id, const json& material, const std::vector<User>& usedBy, const Style& style,
+                   std::ostream& out) {
   const std::string key = material.value("key", json()).is_string() ? material["key"].get<std::string>() : "-";
   out << style.Heading(material.value("kind", std::string("?")) + " material, key " + key) << " "
       << style.Dim("(" + id + ")") << "\n";
@@ -75,12 +84,17 @@ void PrintMaterial(const std::string& id, const json& material, const std::vecto
     out << "  " << style.Label(label) << std::string(label.size() < 20 ? 20 - label.size() : 1, ' ') << value
         << "\n";
   };
-  for (const auto& element : usedBy) line("used by", element);
+  for (const User& user : usedBy) {
+    line("used by", user.element);
+    if (!user.notes.empty()) out << "    " << style.Dim("note: " + user.notes) << "\n";
+  }
   if (material.contains("colors"))
     for (const auto& [name, rgb] : material["colors"].items()) line(name + " colour", Colour(rgb));
   if (material.contains("coefficients"))
     for (const auto& [name, value] : material["coefficients"].items()) {
-      std::string label = name;
+      // The builder's shininess is derived from the archive's specular
+      // exponent (1 minus its cube root), not the exponent itself.
+      std::string label = name == "specular_exponent" ? "derived shininess" : name;
       std::replace(label.begin(), label.end(), '_', ' ');
       line(label, Number(value));
     }
@@ -95,7 +109,10 @@ void PrintMaterial(const std::string& id, const json& material, const std::vecto
     text += "  " + std::to_string(image.value("width", 0)) + "x" + std::to_string(image.value("height", 0)) + " " +
             Name(FormatNames, image.value("format", json(0)));
     if (image.contains("alpha")) text += ", alpha " + Pair(image["alpha"]);
-    line("texture image", text);
+    // Under reflection mapping the image is the environment the material
+    // reflects, not a texture laid on it.
+    const bool reflected = material.value("mapping_function", json(-1)) == json(3);
+    line(reflected ? "reflection map" : "texture image", text);
   }
   if (material.contains("wrapping")) {
     const json& wrapping = material["wrapping"];
@@ -146,11 +163,12 @@ void PrintShow(const json& report, const std::vector<std::string>& keys, bool co
   const json& elements = report["elements"];
   const json& materials = report["materials"];
 
-  std::map<std::string, std::vector<std::string>> usedBy;
+  std::map<std::string, std::vector<User>> usedBy;
   for (const auto& element : elements)
     if (element["material"].is_string())
-      usedBy[element["material"].get<std::string>()].push_back(element["entry"].get<std::string>() + " " +
-                                                               element["path"].get<std::string>());
+      usedBy[element["material"].get<std::string>()].push_back(
+          {element["entry"].get<std::string>() + " " + element["path"].get<std::string>(),
+           Reasons(element["reasons"])});
 
   // Materials in the order the report numbers them.
   std::vector<std::pair<int, std::string>> order;
