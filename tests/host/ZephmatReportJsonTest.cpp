@@ -16,6 +16,7 @@
 #include "ZephmatGeneratedArchive.h"
 #include "ZephmatGeneratedImport.h"
 #include "ZephmatInProcess.h"
+#include "ZephmatJsonTree.h"
 #include "ZephmatJsonWriter.h"
 #include "ZephmatReport.h"
 
@@ -26,8 +27,8 @@ namespace {
 // The plain way: the whole tree, dumped.
 std::string Dumped(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace); }
 
-// A tree written through the writer's own calls.
-void WriteThrough(ZephmatJsonWriter& writer, const json& value) {
+// A tree written through a sink's calls.
+void WriteThrough(ZephmatSink& writer, const json& value) {
   if (value.is_object()) {
     writer.BeginObject();
     for (const auto& [key, member] : value.items()) {
@@ -50,7 +51,7 @@ void WriteThrough(ZephmatJsonWriter& writer, const json& value) {
   } else if (value.is_number_float()) {
     writer.Double(value.get<double>());
   } else {
-    writer.Value(value);
+    writer.Double(value.get<double>());
   }
 }
 
@@ -88,6 +89,11 @@ TEST_P(JsonWriter, WritesTheBytesOfTheDump) {
     WriteThrough(writer, value);
   }
   EXPECT_EQ(through.str(), Dumped(value));
+
+  // The same calls on the tree sink build the value again.
+  ZephmatJsonTree tree;
+  WriteThrough(tree, value);
+  EXPECT_EQ(Dumped(tree.Take()), Dumped(value));
 
   // Dumped subtrees at every depth, in objects and in arrays.
   std::ostringstream placed;
@@ -141,11 +147,10 @@ TEST(JsonWriterBlocks, ManyValuesGoOutInBlocksInOrder) {
   EXPECT_EQ(out.str(), Dumped(many));
 }
 
-class ZephmatReportJson : public qortest::GeneratedImportTest {};
-
-TEST_P(ZephmatReportJson, WrittenStraightIsTheDumpOfTheTree) {
-  ASSERT_NO_FATAL_FAILURE(ImportGenerated());
-
+// The report of an import as the dump of its tree (materials described to
+// the tree sink) and as written straight (described to the writer), byte
+// for byte.
+void ExpectWrittenIsDumped(qortest::InProcessImport& import, const std::string& archive, const std::string& extractDir) {
   // The materials as trees and as text, both read before the idle flush;
   // names as a command line and a file system may give them.
   std::vector<ZephmatReport> reports;
@@ -167,6 +172,26 @@ TEST_P(ZephmatReportJson, WrittenStraightIsTheDumpOfTheTree) {
     report.WriteJson(written);
     EXPECT_EQ(written.str(), dumped);
   }
+}
+
+class ZephmatReportJson : public qortest::GeneratedImportTest {};
+
+TEST_P(ZephmatReportJson, WrittenStraightIsTheDumpOfTheTree) {
+  ASSERT_NO_FATAL_FAILURE(ImportGenerated());
+  ExpectWrittenIsDumped(import, archive, extractDir);
+}
+
+class ZephmatSampleReportJson : public ::testing::Test, protected qortest::HostEnvironment {};
+
+// Every kind of material, with its texture, mapping operator and shader.
+TEST_F(ZephmatSampleReportJson, WrittenStraightIsTheDumpOfTheTree) {
+  const std::string extractDir = dir.file("out");
+  std::filesystem::create_directory(extractDir);
+  qortest::ScopedEnv temp("QORTemp", extractDir.c_str());
+  qortest::InProcessImport import;
+  std::string error;
+  ASSERT_TRUE(import.Run(QOR_SAMPLE_ARCHIVE, error)) << error;
+  ExpectWrittenIsDumped(import, QOR_SAMPLE_ARCHIVE, extractDir);
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedArchives, ZephmatReportJson, ::testing::ValuesIn(qortest::GeneratedShapes()),

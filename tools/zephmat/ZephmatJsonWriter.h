@@ -9,32 +9,36 @@
 #include <string_view>
 #include <vector>
 
-class ZephmatJsonWriter {
+#include "ZephmatSink.h"
+
+// Final: the report's own calls, made on the writer itself, are direct;
+// only a description written against the sink goes through it.
+class ZephmatJsonWriter final : public ZephmatSink {
 public:
   explicit ZephmatJsonWriter(std::ostream& out) : _out(&out) {}
   // Gathers the text of one value that stands depth levels deep in another
   // writer's output, for Take and that writer's Text.
   explicit ZephmatJsonWriter(size_t depth) : _depth(depth) {}
-  ~ZephmatJsonWriter() { Flush(); }
+  ~ZephmatJsonWriter() override { Flush(); }
   ZephmatJsonWriter(const ZephmatJsonWriter&) = delete;
   ZephmatJsonWriter& operator=(const ZephmatJsonWriter&) = delete;
 
   // Members are written in the order given: to match a dumped object, give
   // them in the order it holds them (sorted by key).
-  void BeginObject() { Begin('{', true); }
-  void EndObject() { End('}'); }
-  void BeginArray() { Begin('[', false); }
-  void EndArray() { End(']'); }
+  void BeginObject() override { Begin('{', true); }
+  void EndObject() override { End('}'); }
+  void BeginArray() override { Begin('[', false); }
+  void EndArray() override { End(']'); }
   // The next member's key; its value follows.
-  void Key(std::string_view key);
+  void Key(std::string_view key) override;
 
-  void String(std::string_view text);
-  void Integer(long long value);
-  void Bool(bool value);
-  void Null();
+  void String(std::string_view text) override;
+  void Integer(long long value) override;
+  void Bool(bool value) override;
+  void Null() override;
   // As nlohmann writes a double: its shortest text that reads back the
   // same, null when it is not finite.
-  void Double(double value);
+  void Double(double value) override;
   // Any value, dumped by nlohmann where it stands.
   void Value(const nlohmann::json& value);
   // A value that a gathering writer of this depth wrote (Take).

@@ -1,5 +1,6 @@
-// What a material holds, read back from the platform, as JSON. A setting
-// that was never made is absent, not zero.
+// What a material holds, read back from the platform: its kind, the
+// distinct alpha values of its image, and its description as a JSON tree
+// (made by the one description, ZephmatMaterialWriter.h).
 #pragma once
 
 #include <map>
@@ -27,11 +28,11 @@ private:
 // The double that the float's shortest decimal text reads as (one that is
 // not finite as it is).
 double ShortestDouble(float value);
-// The JSON number that reads back to the same single-precision value: the
-// float's shortest decimal text, as a double; null when not finite.
-nlohmann::json FloatValue(float value);
 
-nlohmann::json DescribeMaterial(const QORGraphicMaterial& material, ZephmatAlphaValues* alpha = nullptr);
+// The material's description as a tree, for show: key is its cache key,
+// null for none; kind its MaterialKind.
+nlohmann::json DescribeMaterial(const QORGraphicMaterial& material, const std::string& kind, ZephmatAlphaValues& alpha,
+                                const std::string* key);
 
 // The report's names of the colour types (in the order of their values,
 // which is also the names' sorted order) and of the shader parameter kinds.

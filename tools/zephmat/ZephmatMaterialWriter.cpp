@@ -1,7 +1,8 @@
-// A material's description written member by member, in the order of the
-// dumped tree's keys (sorted), without the tree.
+// A material's description written member by member, in the order of a
+// dumped tree's keys (sorted), to whichever sink is given.
 #include "ZephmatMaterialWriter.h"
 
+#include <cmath>
 #include <map>
 
 #include "QORGraphicMaterial.h"
@@ -9,14 +10,20 @@
 #include "QORMathTransformation.h"
 #include "QORRmaMappingOperator.h"
 #include "QORTexturePixelImage.h"
-#include "ZephmatJsonWriter.h"
 #include "ZephmatMaterialReport.h"
+#include "ZephmatSink.h"
 
 namespace {
 
-void Float(ZephmatJsonWriter& writer, float value) { writer.Double(ShortestDouble(value)); }
+// A float as the double of its shortest text, null when not finite.
+void Float(ZephmatSink& writer, float value) {
+  if (std::isfinite(value))
+    writer.Double(ShortestDouble(value));
+  else
+    writer.Null();
+}
 
-void Floats(ZephmatJsonWriter& writer, std::initializer_list<float> values) {
+void Floats(ZephmatSink& writer, std::initializer_list<float> values) {
   writer.BeginArray();
   for (const float value : values) Float(writer, value);
   writer.EndArray();
@@ -24,17 +31,19 @@ void Floats(ZephmatJsonWriter& writer, std::initializer_list<float> values) {
 
 // By key: ambient, diffuse, reflectivity, specular, specular_exponent,
 // transparency.
-void Coefficients(ZephmatJsonWriter& writer, const QORGraphicMaterial& material) {
+void Coefficients(ZephmatSink& writer, const QORGraphicMaterial& material) {
   struct Named {
     const char* name;
     QORCoefficientType type;
   };
-  static const Named kSorted[] = {{"ambient", static_cast<QORCoefficientType>(0)},
-                                  {"diffuse", static_cast<QORCoefficientType>(1)},
-                                  {"reflectivity", static_cast<QORCoefficientType>(5)},
-                                  {"specular", static_cast<QORCoefficientType>(2)},
-                                  {"specular_exponent", static_cast<QORCoefficientType>(4)},
-                                  {"transparency", static_cast<QORCoefficientType>(3)}};
+  // The report's name of the shininess is the archive's: the specular
+  // exponent it is derived from.
+  static const Named kSorted[] = {{"ambient", QORAmbientCoefficient},
+                                  {"diffuse", QORDiffuseCoefficient},
+                                  {"reflectivity", QORReflectivityCoefficient},
+                                  {"specular", QORSpecularCoefficient},
+                                  {"specular_exponent", QORShininessCoefficient},
+                                  {"transparency", QORTransparencyCoefficient}};
   float values[6];
   bool has[6], any = false;
   for (int i = 0; i < 6; ++i) any |= has[i] = material.GetCoefficient(kSorted[i].type, values[i]);
@@ -49,23 +58,24 @@ void Coefficients(ZephmatJsonWriter& writer, const QORGraphicMaterial& material)
   writer.EndObject();
 }
 
-void Colors(ZephmatJsonWriter& writer, const QORGraphicMaterial& material) {
+// By key: ambient, diffuse, specular.
+void Colors(ZephmatSink& writer, const QORGraphicMaterial& material) {
+  static const QORColorType kSorted[] = {QORAmbientColor, QORDiffuseColor, QORSpecularColor};
   float rgb[3][3];
   bool has[3], any = false;
-  for (int type = 0; type < 3; ++type)
-    any |= has[type] = material.GetColor(static_cast<QORColorType>(type), rgb[type][0], rgb[type][1], rgb[type][2]);
+  for (int i = 0; i < 3; ++i) any |= has[i] = material.GetColor(kSorted[i], rgb[i][0], rgb[i][1], rgb[i][2]);
   if (!any) return;
   writer.Key("colors");
   writer.BeginObject();
-  for (int type = 0; type < 3; ++type) {
-    if (!has[type]) continue;
-    writer.Key(kZephmatColorNames[type]);
-    Floats(writer, {rgb[type][0], rgb[type][1], rgb[type][2]});
+  for (int i = 0; i < 3; ++i) {
+    if (!has[i]) continue;
+    writer.Key(kZephmatColorNames[kSorted[i]]);
+    Floats(writer, {rgb[i][0], rgb[i][1], rgb[i][2]});
   }
   writer.EndObject();
 }
 
-void MappingOperator(ZephmatJsonWriter& writer, const QORMappingOperator& mapping) {
+void MappingOperator(ZephmatSink& writer, const QORMappingOperator& mapping) {
   writer.BeginObject();
   if (const auto* rma = dynamic_cast<const QORRmaMappingOperator*>(&mapping)) {
     float s, t;
@@ -104,7 +114,7 @@ void MappingOperator(ZephmatJsonWriter& writer, const QORMappingOperator& mappin
   writer.EndObject();
 }
 
-void Shader(ZephmatJsonWriter& writer, const QORGraphicMaterial& material) {
+void Shader(ZephmatSink& writer, const QORGraphicMaterial& material) {
   writer.BeginObject();
   QORString file;
   if (material.getShaderFileName(file)) {
@@ -154,7 +164,7 @@ void Shader(ZephmatJsonWriter& writer, const QORGraphicMaterial& material) {
   writer.EndObject();
 }
 
-void Image(ZephmatJsonWriter& writer, const QORTexturePixelImage& image, ZephmatAlphaValues& alpha) {
+void Image(ZephmatSink& writer, const QORTexturePixelImage& image, ZephmatAlphaValues& alpha) {
   int width = 0, height = 0;
   image.GetSize(width, height);
   writer.BeginObject();
@@ -179,7 +189,7 @@ void Image(ZephmatJsonWriter& writer, const QORTexturePixelImage& image, Zephmat
 
 }  // namespace
 
-void WriteMaterial(ZephmatJsonWriter& writer, const QORGraphicMaterial& material, const std::string& kind,
+void WriteMaterial(ZephmatSink& writer, const QORGraphicMaterial& material, const std::string& kind,
                    ZephmatAlphaValues& alpha, const std::string* key) {
   writer.BeginObject();
   Coefficients(writer, material);

@@ -86,9 +86,7 @@ ZephmatReport::ZephmatReport(const ZephmatReportInput& input) : _archive(input.a
     _kinds.push_back(MaterialKind(*order[i]));
     const std::string* key = keyEntry[i] < 0 ? nullptr : &_cache[static_cast<size_t>(keyEntry[i])].key;
     if (input.materials == ZephmatReportInput::Descriptions) {
-      json description = DescribeMaterial(*order[i], &alpha);
-      description["key"] = key ? json(*key) : json(nullptr);
-      _descriptions.push_back(std::move(description));
+      _descriptions.push_back(DescribeMaterial(*order[i], _kinds.back(), alpha, key));
     } else if (input.materials == ZephmatReportInput::Texts) {
       // The report's "materials" object stands in its top level.
       ZephmatJsonWriter text(2);
