@@ -11,7 +11,7 @@ packages=(
   libpugixml-dev libzip-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
-  libtinygltf-dev parallel chromium
+  libtinygltf-dev nettle-dev parallel chromium
   python3 python3-jsonschema help2man dpkg-dev file
   clang libclang-rt-dev llvm
   time linux-perf valgrind

@@ -34,8 +34,37 @@ struct Expected {
     if (transparency > 0) base[3] = 1 - transparency;
     return base;
   }
+  // A transparency blends; else a projected texture's alpha below 255
+  // blends, or masks where it is only 0 and 255.
+  static std::string AlphaMode(const json& m) {
+    if (m.value("coefficients", json::object()).value("transparency", 0.0) > 0) return "BLEND";
+    if (m.value("mapping_function", -1) != 0 || !m.contains("texture_image")) return "OPAQUE";
+    bool below = false, between = false;
+    for (const json& alpha : m["texture_image"].value("alpha", json::array())) {
+      below = below || alpha.get<int>() < 255;
+      between = between || (alpha.get<int>() > 0 && alpha.get<int>() < 255);
+    }
+    return between ? "BLEND" : below ? "MASK" : "OPAQUE";
+  }
   static double Roughness(double shininess) { return std::pow(2.0 / (128.0 * shininess + 2.0), 0.25); }
 };
+
+// The step before the element's own: "Face[2]" of /Representation/Face[2]/MaterialApplication.
+std::string Place(const std::string& path) {
+  const size_t last = path.rfind('/');
+  const size_t before = path.rfind('/', last - 1);
+  return path.substr(before + 1, last - before - 1);
+}
+
+// The names in the folder that start with the prefix and end with the suffix.
+std::vector<std::string> FilesLike(const std::string& folder, const std::string& prefix, const std::string& suffix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix) && name.ends_with(suffix)) names.push_back(name);
+  }
+  return names;
+}
 
 class ExportTest : public ::testing::TestWithParam<qortest::ArchiveKind>, protected qortest::HostEnvironment {};
 
@@ -85,7 +114,8 @@ void ExpectMaterial(const tinygltf::Model& model, const tinygltf::Material& mate
   const auto base = Expected::BaseColor(m);
   ExpectNear(pbr.baseColorFactor, {base.begin(), base.end()}, "baseColorFactor");
   const json coefficients = m.value("coefficients", json::object());
-  EXPECT_EQ(material.alphaMode, coefficients.value("transparency", 0.0) > 0 ? "BLEND" : "OPAQUE");
+  EXPECT_EQ(material.alphaMode, Expected::AlphaMode(m));
+  if (material.alphaMode == "MASK") EXPECT_EQ(material.alphaCutoff, 0.5);
   const double reflectivity = coefficients.value("reflectivity", 0.0);
   EXPECT_DOUBLE_EQ(pbr.metallicFactor, reflectivity >= 0.5 ? reflectivity : 0.0);
   if (coefficients.value("specular_exponent", json()).is_number())
@@ -170,12 +200,17 @@ void ExpectExport(const std::string& archive, const std::string& out, const json
     const json& element = *placed[i];
     const json& m = report["materials"][element["material"].get<std::string>()];
     const tinygltf::Node& node = model.nodes[i];
-    EXPECT_EQ(node.name, element["entry"].get<std::string>() + element["path"].get<std::string>() + " #" +
-                             m["key"].get<std::string>());
     EXPECT_EQ(node.extras.Get("kind").Get<std::string>(), m["kind"].get<std::string>());
+    EXPECT_EQ(node.extras.Get("entry").Get<std::string>(), element["entry"].get<std::string>());
+    EXPECT_EQ(node.extras.Get("path").Get<std::string>(), element["path"].get<std::string>());
     const tinygltf::Mesh& mesh = model.meshes.at(node.mesh);
     ASSERT_EQ(mesh.primitives.size(), 1u);
     const auto& primitive = mesh.primitives[0];
+    // The material's name from the archive, or its key; the node's says
+    // where the element stands.
+    const std::string& name = model.materials.at(primitive.material).name;
+    EXPECT_TRUE(name == m.value("name", "material " + m["key"].get<std::string>()) || name.ends_with(")")) << name;
+    EXPECT_EQ(node.name, name + " on " + Place(element["path"].get<std::string>()));
     for (const char* attribute : {"POSITION", "NORMAL", "TEXCOORD_0"})
       EXPECT_TRUE(primitive.attributes.count(attribute)) << attribute;
     ExpectMaterial(model, model.materials.at(primitive.material), m);
@@ -184,6 +219,8 @@ void ExpectExport(const std::string& archive, const std::string& out, const json
   std::set<std::string> distinct;
   for (const json* element : placed) distinct.insert((*element)["material"].get<std::string>());
   EXPECT_EQ(model.materials.size(), distinct.size());
+  std::set<std::string> names;
+  for (const auto& material : model.materials) EXPECT_TRUE(names.insert(material.name).second) << material.name;
 }
 
 TEST_P(ExportTest, ValidatorIsSilentAndValuesReadBack) {
@@ -212,8 +249,8 @@ TEST_F(ExportSampleTest, SampleArchive) {
   }
   // BMP and TGA never reach a glTF file as such: the shader's BMP is copied
   // for the shader, the textures are PNG or JPEG.
-  EXPECT_TRUE(qortest::FileExists(dir.file("sample-wood.png")));
-  EXPECT_TRUE(qortest::FileExists(dir.file("sample-glow.glsl")));
+  EXPECT_EQ(FilesLike(dir.path(), "sample-wood-", ".png").size(), 1u);
+  EXPECT_EQ(FilesLike(dir.path(), "sample-glow-", ".glsl").size(), 1u);
 }
 
 TEST(ZephmatHelp, ListsExportPreviewAndBatch) {
@@ -226,14 +263,14 @@ TEST(ZephmatHelp, ListsExportPreviewAndBatch) {
 }
 
 TEST_F(ExportSampleTest, NameWithBlanksGivesValidUris) {
-  // The side files are named after the output: a blank there must not
-  // reach a URI.
+  // The side files are named after the output as it is; their URIs are
+  // percent-encoded, which the validator and tinygltf read back.
   const std::string out = dir.file("my sample.gltf");
   const qortest::Run reportRun = qortest::Zephmat({QOR_SAMPLE_ARCHIVE, "--json", "-"});
   ASSERT_EQ(reportRun.exitCode, 0);
   ExpectExport(QOR_SAMPLE_ARCHIVE, out, json::parse(reportRun.out));
-  EXPECT_TRUE(qortest::FileExists(dir.file("my_sample.bin")));
-  EXPECT_TRUE(qortest::FileExists(dir.file("my_sample-wood.png")));
+  EXPECT_EQ(FilesLike(dir.path(), "my sample-", ".bin").size(), 1u);
+  EXPECT_EQ(FilesLike(dir.path(), "my sample-wood-", ".png").size(), 1u);
 }
 
 struct RefusedCase {

@@ -52,8 +52,9 @@ std::vector<QORZephArchive::Entry> OneMaterial(const Properties& properties,
   return entries;
 }
 
-// A 4x4 image of four coloured quarters, so that a textured sphere is not flat.
-qortest::Bytes Quarters(int channels) {
+// A 4x4 image of four coloured quarters, so that a textured sphere is not
+// flat; with four channels the bottom right quarter has the alpha given.
+qortest::Bytes Quarters(int channels, unsigned char alpha = 255) {
   qortest::Bytes pixels;
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) {
@@ -61,7 +62,7 @@ qortest::Bytes Quarters(int channels) {
       const unsigned char rgb[3] = {static_cast<unsigned char>(right ? 230 : 20),
                                     static_cast<unsigned char>(bottom ? 200 : 30),
                                     static_cast<unsigned char>(right == bottom ? 40 : 220)};
-      for (int c = 0; c < channels; ++c) pixels.push_back(c < 3 ? rgb[c] : 255);
+      for (int c = 0; c < channels; ++c) pixels.push_back(c < 3 ? rgb[c] : right && bottom ? alpha : 255);
     }
   return pixels;
 }
@@ -107,6 +108,11 @@ std::vector<ArchiveKind> ArchiveKinds() {
                                   {BinaryEntry("quarters.bmp", qortest::EncodeBMP(4, 4, 3, Quarters(3)))})},
       {"TexturedTga", OneMaterial(With(Lighting("[1,1,1]", 0.25, 0.1), Texture(1, 0, 2)),
                                   {BinaryEntry("quarters.tga", qortest::EncodeTGA(4, 4, 4, Quarters(4)))})},
+      // A texture's own alpha: partly translucent blends, only 0 and 255 masks.
+      {"TexturedAlphaBlend", OneMaterial(With(Lighting("[1,1,1]", 0, 0.1), Texture(1, 1, 0)),
+                                         {BinaryEntry("quarters.png", qortest::EncodePNG(4, 4, 4, Quarters(4, 128)))})},
+      {"TexturedAlphaMask", OneMaterial(With(Lighting("[1,1,1]", 0, 0.1), Texture(1, 1, 0)),
+                                        {BinaryEntry("quarters.png", qortest::EncodePNG(4, 4, 4, Quarters(4, 0)))})},
       {"TexturedJpeg", OneMaterial(With(Lighting("[0.5,0.5,0.5]", 0, 0.1), Texture(0, 0, 3)),
                                    {BinaryEntry("quarters.jpg", qortest::EncodeJPEG(4, 4, 3, Quarters(3)))})},
       {"Mapped", OneMaterial(With(With(Lighting("[1,1,1]", 0, 0.1), Texture(1, 1, 0)),

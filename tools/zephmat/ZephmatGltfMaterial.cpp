@@ -10,6 +10,9 @@ using nlohmann::json;
 
 namespace {
 
+constexpr int kClampToEdge = 33071;
+constexpr int kRepeat = 10497;
+
 double Clamp01(double value) { return std::clamp(value, 0.0, 1.0); }
 
 // A number of the report, when it is there and finite (the report writes a
@@ -36,10 +39,20 @@ std::optional<std::array<double, 3>> Color(const json& object, const char* name)
   return color;
 }
 
-tinygltf::Value Numbers(std::initializer_list<double> values) {
-  tinygltf::Value::Array array;
-  for (double value : values) array.emplace_back(value);
-  return tinygltf::Value(std::move(array));
+// What a projected texture's alpha asks of the material: "" when every
+// pixel is opaque (or the image has no alpha), "MASK" when the alpha is
+// only 0 and 255, else "BLEND".
+std::string TextureAlphaMode(const json& image) {
+  const json& alpha = image.value("alpha", json());
+  if (!alpha.is_array()) return "";
+  bool translucent = false, partial = false;
+  for (const json& value : alpha) {
+    if (!value.is_number_integer()) continue;
+    const int level = value.get<int>();
+    if (level < 255) translucent = true;
+    if (level > 0 && level < 255) partial = true;
+  }
+  return !translucent ? "" : partial ? "BLEND" : "MASK";
 }
 
 }  // namespace
@@ -54,32 +67,11 @@ double RoughnessFromShininess(double shininess) {
   return std::sqrt(std::sqrt(2.0 / (exponent + 2.0)));
 }
 
-int WrapMode(int wrapping) { return wrapping == 0 ? TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE : TINYGLTF_TEXTURE_WRAP_REPEAT; }
+int WrapMode(int wrapping) { return wrapping == 0 ? kClampToEdge : kRepeat; }
 
-tinygltf::Value ToGltfValue(const json& value) {
-  switch (value.type()) {
-    case json::value_t::boolean: return tinygltf::Value(value.get<bool>());
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return tinygltf::Value(value.get<int>());
-    case json::value_t::number_float: return tinygltf::Value(value.get<double>());
-    case json::value_t::string: return tinygltf::Value(value.get<std::string>());
-    case json::value_t::array: {
-      tinygltf::Value::Array array;
-      for (const json& item : value) array.push_back(ToGltfValue(item));
-      return tinygltf::Value(std::move(array));
-    }
-    case json::value_t::object: {
-      tinygltf::Value::Object object;
-      for (const auto& [key, item] : value.items()) object[key] = ToGltfValue(item);
-      return tinygltf::Value(std::move(object));
-    }
-    default: return tinygltf::Value();
-  }
-}
-
-tinygltf::Value TextureTransform(const json& mapping) {
-  tinygltf::Value::Object transform;
-  if (!mapping.is_object()) return tinygltf::Value(transform);
+json TextureTransform(const json& mapping) {
+  json transform = json::object();
+  if (!mapping.is_object()) return transform;
   auto pair = [&](const char* name) -> std::optional<std::array<double, 2>> {
     const json& value = mapping.value(name, json());
     if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return std::nullopt;
@@ -105,60 +97,78 @@ tinygltf::Value TextureTransform(const json& mapping) {
       scale[1] = -scale[1];
     }
   }
-  if (offset[0] != 0 || offset[1] != 0) transform["offset"] = Numbers({offset[0], offset[1]});
-  if (rotation != 0) transform["rotation"] = tinygltf::Value(rotation);
-  if (scale[0] != 1 || scale[1] != 1) transform["scale"] = Numbers({scale[0], scale[1]});
-  return tinygltf::Value(transform);
+  if (offset[0] != 0 || offset[1] != 0) transform["offset"] = {offset[0], offset[1]};
+  if (rotation != 0) transform["rotation"] = rotation;
+  if (scale[0] != 1 || scale[1] != 1) transform["scale"] = {scale[0], scale[1]};
+  return transform;
 }
 
-tinygltf::Material ConvertMaterial(const json& description, const std::string& name,
-                                   std::optional<ZephmatTextureRequest>& texture) {
-  tinygltf::Material material;
-  material.name = name;
-  auto& pbr = material.pbrMetallicRoughness;
+json ConvertMaterial(const json& description, const std::string& name,
+                     std::optional<ZephmatTextureRequest>& texture) {
+  json material = {{"name", name}};
+  std::array<double, 4> baseColor = {1, 1, 1, 1};
+  bool baseColorSet = false;
+  std::string alphaMode;
+  json pbr = json::object();
 
   // Base colour: the diffuse colour scaled by its coefficient, made linear.
   const auto diffuse = Color(description, "diffuse");
   const auto diffuseCoefficient = Number(description, "coefficients", "diffuse");
   if (diffuse) {
     const double scale = diffuseCoefficient.value_or(1.0);
-    for (int i = 0; i < 3; ++i) pbr.baseColorFactor[i] = LinearFromSRGB((*diffuse)[i] * scale);
+    for (int i = 0; i < 3; ++i) baseColor[i] = LinearFromSRGB((*diffuse)[i] * scale);
+    baseColorSet = true;
   }
 
   // Transparency: the base colour's alpha, blended.
   if (auto transparency = Number(description, "coefficients", "transparency"); transparency && *transparency > 0) {
-    pbr.baseColorFactor[3] = 1.0 - Clamp01(*transparency);
-    material.alphaMode = "BLEND";
+    baseColor[3] = 1.0 - Clamp01(*transparency);
+    baseColorSet = true;
+    alphaMode = "BLEND";
   }
 
   // Metal only when the reflectivity says so; glTF's own default (1) would
-  // turn every plastic into a metal.
-  pbr.metallicFactor = 0.0;
+  // turn every plastic into a metal, so anything else is written.
+  double metallic = 0.0;
   if (auto reflectivity = Number(description, "coefficients", "reflectivity");
       reflectivity && *reflectivity >= kMetalReflectivity)
-    pbr.metallicFactor = Clamp01(*reflectivity);
+    metallic = Clamp01(*reflectivity);
+  if (metallic != 1.0) pbr["metallicFactor"] = metallic;
 
   if (auto shininess = Number(description, "coefficients", "specular_exponent"))
-    pbr.roughnessFactor = RoughnessFromShininess(*shininess);
+    pbr["roughnessFactor"] = RoughnessFromShininess(*shininess);
 
   // The highlight: specular colour and coefficient through KHR_materials_specular.
-  tinygltf::Value::Object specular;
+  json specular = json::object();
   if (auto coefficient = Number(description, "coefficients", "specular"))
-    specular["specularFactor"] = tinygltf::Value(Clamp01(*coefficient));
+    specular["specularFactor"] = Clamp01(*coefficient);
   if (auto color = Color(description, "specular"))
-    specular["specularColorFactor"] =
-        Numbers({LinearFromSRGB((*color)[0]), LinearFromSRGB((*color)[1]), LinearFromSRGB((*color)[2])});
-  if (!specular.empty()) material.extensions["KHR_materials_specular"] = tinygltf::Value(specular);
+    specular["specularColorFactor"] = {LinearFromSRGB((*color)[0]), LinearFromSRGB((*color)[1]),
+                                       LinearFromSRGB((*color)[2])};
+  if (!specular.empty()) material["extensions"]["KHR_materials_specular"] = specular;
 
   // A projected texture becomes the base colour texture; an environment
   // reflection image (mapping function 3) has no place in a glTF material.
   const bool projected = description.value("mapping_function", -1) == 0;
-  if (projected && description.contains("texture_image") && description["texture_image"].contains("path")) {
-    texture = ZephmatTextureRequest{description["texture_image"]["path"].get<std::string>(),
-                                    description.value("wrapping", json()), description.value("mapping_operator", json())};
+  if (projected && description.contains("texture_image") && description["texture_image"].contains("path") &&
+      description["texture_image"]["path"].is_string()) {
+    const json& image = description["texture_image"];
+    texture = ZephmatTextureRequest{image["path"].get<std::string>(), description.value("wrapping", json()),
+                                    description.value("mapping_operator", json())};
     // Replace: the texture alone gives the colour.
-    if (description.value("texture_function", -1) == 3) std::fill_n(pbr.baseColorFactor.begin(), 3, 1.0);
+    if (description.value("texture_function", -1) == 3) {
+      std::fill_n(baseColor.begin(), 3, 1.0);
+      baseColorSet = true;
+    }
+    // The texture's own alpha, which glTF shows only in MASK or BLEND mode;
+    // a transparency already blends it.
+    if (alphaMode.empty()) alphaMode = TextureAlphaMode(image);
   }
+  if (baseColorSet && baseColor != std::array<double, 4>{1, 1, 1, 1})
+    pbr["baseColorFactor"] = {baseColor[0], baseColor[1], baseColor[2], baseColor[3]};
+  if (!pbr.empty()) material["pbrMetallicRoughness"] = pbr;
+  if (!alphaMode.empty()) material["alphaMode"] = alphaMode;
+  if (alphaMode == "MASK") material["alphaCutoff"] = kMaskCutoff;
 
   json extras = json::object();
   for (const char* key : {"kind", "texture_function", "mapping_function"})
@@ -173,6 +183,6 @@ tinygltf::Material ConvertMaterial(const json& description, const std::string& n
   }
   if (description.contains("mapping_operator") && description["mapping_operator"].contains("matrix"))
     extras["placement"] = description["mapping_operator"]["matrix"];
-  material.extras = ToGltfValue(extras);
+  material["extras"] = extras;
   return material;
 }

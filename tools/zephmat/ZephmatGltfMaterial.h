@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <tiny_gltf.h>
 
 // A colour component as the archive gives it (display values, sRGB) to the
 // linear value that glTF's factors hold.
@@ -19,6 +18,10 @@ double RoughnessFromShininess(double shininess);
 // Reflectivity at or above which a material reads as a metal.
 constexpr double kMetalReflectivity = 0.5;
 
+// Alpha cutoff of a texture whose alpha is only 0 and 255: any value
+// between keeps the two apart.
+constexpr double kMaskCutoff = 0.5;
+
 // What the material's texture needs from the exporter: the image file, and
 // the report's wrapping and mapping operator (null when not set).
 struct ZephmatTextureRequest {
@@ -27,17 +30,15 @@ struct ZephmatTextureRequest {
   nlohmann::json mappingOperator;
 };
 
-// The glTF material for one report material. When the material projects a
-// texture, texture is filled and the caller binds baseColorTexture.
-tinygltf::Material ConvertMaterial(const nlohmann::json& description, const std::string& name,
-                                   std::optional<ZephmatTextureRequest>& texture);
+// The glTF material (a JSON object) for one report material. When the
+// material projects a texture, texture is filled and the caller binds
+// pbrMetallicRoughness.baseColorTexture.
+nlohmann::json ConvertMaterial(const nlohmann::json& description, const std::string& name,
+                               std::optional<ZephmatTextureRequest>& texture);
 
 // KHR_texture_transform for a mapping operator of the report; an empty
 // object when it sets nothing that the extension carries.
-tinygltf::Value TextureTransform(const nlohmann::json& mappingOperator);
+nlohmann::json TextureTransform(const nlohmann::json& mappingOperator);
 
 // The sampler's wrap mode for a report wrapping value (0 clamp, 1 repeat).
 int WrapMode(int wrapping);
-
-// A JSON value as a tinygltf value (for extras).
-tinygltf::Value ToGltfValue(const nlohmann::json& value);

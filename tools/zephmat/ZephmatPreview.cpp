@@ -10,6 +10,7 @@
 
 #include "ZephmatChildRun.h"
 #include "ZephmatGltfExport.h"
+#include "ZephmatOutputFolder.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -39,13 +40,6 @@ std::string Base64(const std::string& bytes) {
   return out;
 }
 
-bool ReadAll(const fs::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
 }  // namespace
 
 std::string PreviewAssetFolder() {
@@ -63,33 +57,27 @@ bool WritePreview(const json& report, const std::string& dir, std::string& error
       return false;
     }
   }
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) {
-    error = "cannot make the folder " + dir;
-    return false;
-  }
+  ZephmatOutputFolder folder;
+  if (!folder.Open(dir, true, error)) return false;
   for (const char* file : AssetFiles) {
-    fs::copy_file(assets / file, fs::path(dir) / file, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      error = "cannot write " + (fs::path(dir) / file).string() + ": " + ec.message();
+    std::ifstream in(assets / file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+      error = "cannot read " + (assets / file).string();
       return false;
     }
+    if (!folder.Write(file, bytes, error)) return false;
   }
-  const fs::path glb = fs::path(dir) / "scene.glb";
   std::vector<std::string> written;
-  if (!ExportGltf(report, glb.string(), written, error)) return false;
+  if (!ExportGltf(report, folder, "scene.glb", written, error)) return false;
   std::string bytes;
-  if (!ReadAll(glb, bytes)) {
-    error = "cannot read back " + glb.string();
-    return false;
-  }
-  const fs::path scene = fs::path(dir) / "scene.js";
-  std::ofstream out(scene, std::ios::trunc);
-  out << "window.ZEPHMAT_SCENE = {\n  report: " << report.dump(1) << ",\n  glb: \"" << Base64(bytes) << "\"\n};\n";
-  out.close();
-  if (!out) {
-    error = "cannot write " + scene.string();
-    return false;
-  }
-  return true;
+  if (!folder.Read("scene.glb", bytes, error)) return false;
+  std::unique_ptr<ZephmatOutputFile> scene = folder.Create("scene.js", error);
+  if (!scene) return false;
+  scene->Append("window.ZEPHMAT_SCENE = {\n  report: ");
+  scene->Append(report.dump(1));
+  scene->Append(",\n  glb: \"");
+  scene->Append(Base64(bytes));
+  scene->Append("\"\n};\n");
+  return scene->Commit(error);
 }
