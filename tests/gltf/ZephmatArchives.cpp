@@ -182,6 +182,37 @@ std::vector<QORZephArchive::Entry> MixedArchive() {
   return entries;
 }
 
+std::vector<QORZephArchive::Entry> TexturedArchive(const std::string& imageName, const Bytes& image) {
+  return OneMaterial(With(Lighting("[1,1,1]", 0, 0.1), Texture(1, 1, 0)), {BinaryEntry(imageName, image)});
+}
+
+std::vector<QORZephArchive::Entry> ShaderArchive(int count) {
+  const std::string shader = "uniform sampler2D pattern;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+  std::string refs = "<QORMaterialRefs>", product = "<Product>";
+  std::string images = "<QORRepImages><QORRepImage>"
+                       "<QORRepresentationImage id=\"1\" associatedFile=\"urn:t:pattern.bmp\"/>"
+                       "<QORRepresentationImage id=\"2\" associatedFile=\"urn:t:glow.glsl\"/>"
+                       "<QORRepresentationImage id=\"3\" associatedFile=\"urn:t:copy.glsl\"/>";
+  std::vector<QORZephArchive::Entry> entries;
+  for (int i = 1; i <= count; ++i) {
+    const std::string id = std::to_string(i), domain = "Domain" + id + ".zeph";
+    refs += "<QORMaterialRef><QORMatReference id=\"" + id + "\"/><MaterialDomain associatedFile=\"urn:t:" + domain +
+            "\"/></QORMaterialRef>";
+    entries.push_back(TextEntry(domain, Domain({{"ExternalShaderFileLink", i == 1 ? "urn:t:QORRepImage.zeph#2"
+                                                                                  : "urn:t:QORRepImage.zeph#3"},
+                                                {"ExternalShaderImageLink", "[urn:t:QORRepImage.zeph#1]"},
+                                                {"ExternalShaderImageParamName", "['pattern']"}})));
+    product += MaterialId(id);
+  }
+  entries.push_back(TextEntry("QORMaterialRef.zeph", refs + "</QORMaterialRefs>"));
+  entries.push_back(TextEntry("QORRepImage.zeph", images + "</QORRepImage></QORRepImages>"));
+  entries.push_back(TextEntry("Product.xml", product + "</Product>"));
+  entries.push_back(TextEntry("glow.glsl", shader));
+  entries.push_back(TextEntry("copy.glsl", shader));
+  entries.push_back(BinaryEntry("pattern.bmp", qortest::EncodeBMP(4, 4, 3, Quarters(3))));
+  return entries;
+}
+
 Run Zephmat(const std::vector<std::string>& arguments, const std::string& errorFile) {
   return RunProgram(ZEPHMAT_FILE, arguments, errorFile);
 }

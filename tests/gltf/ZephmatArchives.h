@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QORTestProcess.h"
+#include "QORTestSupport.h"
 #include "QORZephArchive.h"
 
 namespace qortest {
@@ -37,6 +38,14 @@ std::vector<QORZephArchive::Entry> BasicArchive(const std::string& diffuse, bool
 // blue glass, gold metal, a textured PNG, a mapped BMP, and one element
 // that fails.
 std::vector<QORZephArchive::Entry> MixedArchive();
+
+// One textured material whose image entry has the name and bytes given.
+std::vector<QORZephArchive::Entry> TexturedArchive(const std::string& imageName, const Bytes& image);
+
+// count shader materials, one element each, all naming a shader file and
+// an image of the same bytes; from the second on the shader file is an
+// entry of its own name (a copy).
+std::vector<QORZephArchive::Entry> ShaderArchive(int count);
 
 // zephmat with the arguments.
 Run Zephmat(const std::vector<std::string>& arguments, const std::string& errorFile = "/dev/null");
