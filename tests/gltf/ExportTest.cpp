@@ -310,3 +310,69 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// What export and preview say about what did not reach the scene, and
+// their exit codes, which follow the import's.
+struct LeftOutCase {
+  std::string name;
+  std::string kind;  // an archive kind, "Sample", or "Unreadable" (a good element beside an unparsable entry)
+  bool strict;
+  int exitCode;
+  std::vector<std::string> said;  // lines of standard error
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* out) { *out << c.name; }
+
+class LeftOutTest : public ::testing::TestWithParam<LeftOutCase>, protected qortest::HostEnvironment {};
+
+TEST_P(LeftOutTest, SaidOnStandardErrorAndWrittenAnyway) {
+  const LeftOutCase& c = GetParam();
+  std::string archive = QOR_SAMPLE_ARCHIVE;
+  if (c.kind == "Unreadable") {
+    auto entries = qortest::BasicArchive("[0.5,0.5,0.5]");
+    entries.push_back(qortest::TextEntry("Broken.xml", "<a><b></a>"));
+    archive = qortest::WriteZip(dir.file("unreadable.zeph"), entries);
+  } else if (c.kind != "Sample") {
+    for (const auto& kind : qortest::ArchiveKinds())
+      if (kind.name == c.kind) archive = qortest::WriteZip(dir.file(kind.name + ".zeph"), kind.entries);
+  }
+  const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
+      {{"export", archive, "--gltf", dir.file("out.glb")}, dir.file("out.glb")},
+      {{"preview", archive, "--out", dir.file("page")}, dir.file("page/scene.glb")}};
+  for (auto [arguments, written] : commands) {
+    SCOPED_TRACE(arguments[0]);
+    if (c.strict) arguments.push_back("--strict");
+    const qortest::Run run = qortest::Zephmat(arguments, dir.file("stderr"));
+    const auto bytes = qortest::ReadFile(dir.file("stderr"));
+    const std::string said(bytes.begin(), bytes.end());
+    EXPECT_EQ(run.exitCode, c.exitCode) << said;
+    for (const std::string& line : c.said) EXPECT_NE(said.find(line + "\n"), std::string::npos) << line << "\n" << said;
+    EXPECT_TRUE(qortest::FileExists(written));
+    const qortest::Run validator = qortest::Shell(qortest::Quote(NODE_EXECUTABLE) + " " +
+                                                  qortest::Quote(WEB_DIR "/validate-gltf.mjs") + " " + qortest::Quote(written));
+    EXPECT_EQ(validator.exitCode, 0) << validator.out;
+    std::filesystem::remove_all(dir.file("page"));
+  }
+}
+
+const char* const SampleFailure = "Product.xml  /Representation/Face[5]/MaterialApplication  0x80004005  -";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeftOutTest,
+    ::testing::Values(
+        LeftOutCase{"FailingElementListed", "Sample", false, 0,
+                    {"zephmat: 1 of 5 elements gave no material and is not in the scene:", SampleFailure,
+                     "  why: no material reference 99 in QORMaterialRef.zeph"}},
+        LeftOutCase{"StrictExitsThree", "Sample", true, 3, {SampleFailure, "zephmat: 1 of 5 elements gave no material"}},
+        LeftOutCase{"NoteOnAMaterial", "TextureNotApplied", true, 0,
+                    {"zephmat: notes on elements in the scene:",
+                     "Product.xml  /Product/Face/MaterialApplication  0x00000000  basic (m1)",
+                     "the texture is not applied"}},
+        LeftOutCase{"EmptySceneWarns", "Failing", false, 0,
+                    {"zephmat: warning: the scene is empty: no element of the archive gave a material"}},
+        LeftOutCase{"UnreadableEntryStillWrites", "Unreadable", false, 1, {}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

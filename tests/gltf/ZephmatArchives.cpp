@@ -136,6 +136,9 @@ std::vector<ArchiveKind> ArchiveKinds() {
                               BinaryEntry("pattern.bmp", qortest::EncodeBMP(4, 4, 3, Quarters(3)))})},
       // A negative exponent gives a not-a-number shininess: the report
       // writes null, glTF gets no roughness.
+      // Too reflective for its texture: the material comes with a note.
+      {"TextureNotApplied", OneMaterial(With(Lighting("[1,1,1]", 0, 0.5), Texture(1, 1, 0)),
+                                        {BinaryEntry("quarters.png", qortest::EncodePNG(4, 4, 3, Quarters(3)))})},
       {"NoShininess", OneMaterial(With(Lighting("[0.3,0.6,0.9]", 0, 0.1), {{"SpecularExponent", "-0.5"}}))},
       {"Failing", OneMaterial(Lighting("[0.5,0.5,0.5]", 0, 0.1), {}, MaterialId("7"))},
       {"Shared", BasicArchive("[0.1,0.7,0.2]", true)},

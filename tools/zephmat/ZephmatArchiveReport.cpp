@@ -30,7 +30,11 @@ int ZephmatArchiveReport::Run(const ZephmatImportOptions& options, std::string& 
   arguments.insert(arguments.end(), {"--", options.archive});
   const int code = RunChild(arguments, error);
   if (code < 0) return 1;
-  if (code != 0) return code;
+  // An archive with entries that cannot be read exits 1 with its report
+  // written: what could be read is still exported. Any other failure left
+  // no report, and its message is printed already.
+  std::error_code ec2;
+  if (code != 0 && (code != 1 || !std::filesystem::is_regular_file(reportFile, ec2))) return code;
   std::ifstream in(reportFile);
   _report = nlohmann::json::parse(in, nullptr, false);
   if (_report.is_discarded() || !_report.is_object()) {

@@ -20,8 +20,9 @@ public:
   ZephmatArchiveReport(const ZephmatArchiveReport&) = delete;
   ZephmatArchiveReport& operator=(const ZephmatArchiveReport&) = delete;
 
-  // Runs the import. Returns 0 with the report read, else the import's exit
-  // code (its message already printed) or 1 with error set.
+  // Runs the import. Returns 0 with the report read (also when the archive
+  // was not read in full: the report says so), else the import's exit code
+  // (its message already printed) or 1 with error set.
   int Run(const ZephmatImportOptions& options, std::string& error);
 
   const nlohmann::json& Json() const { return _report; }

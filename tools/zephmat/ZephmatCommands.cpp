@@ -8,6 +8,7 @@
 #include "ZephmatArchiveReport.h"
 #include "ZephmatBatch.h"
 #include "ZephmatGltfExport.h"
+#include "ZephmatLeftOut.h"
 #include "ZephmatOptions.h"
 #include "ZephmatPreview.h"
 
@@ -26,9 +27,19 @@ int Parse(CLI::App& app, int argc, char** argv) {
   return -1;
 }
 
-void AddImportOptions(CLI::App& app, ZephmatImportOptions& options) {
+void AddImportOptions(CLI::App& app, ZephmatImportOptions& options, bool& strict) {
   app.add_option("ARCHIVE", options.archive, "the Zeph archive (a zip file) to import")->required();
   AddSettingsOptions(app, options.settingsDir, options.occurrencesFile);
+  app.add_flag("--strict", strict, "exit with status 3 when some element gave no material");
+}
+
+// What was written, then what did not reach it, and the exit code of the
+// import's rules.
+int Finish(const nlohmann::json& report, const std::vector<std::string>& written, bool strict) {
+  for (const auto& file : written) std::cout << "wrote " << file << "\n";
+  std::cout.flush();
+  PrintLeftOut(report, std::cerr);
+  return LeftOutExitCode(report, strict, std::cerr);
 }
 
 int Fail(const std::string& message) {
@@ -51,7 +62,8 @@ int Export(int argc, char** argv) {
                "zephmat export"};
   ZephmatImportOptions options;
   std::string out;
-  AddImportOptions(app, options);
+  bool strict = false;
+  AddImportOptions(app, options, strict);
   app.add_option("--gltf", out, "the glTF file to write: OUT.gltf (files beside it) or OUT.glb (one file)")
       ->type_name("OUT")
       ->required();
@@ -62,8 +74,7 @@ int Export(int argc, char** argv) {
   std::string error;
   std::vector<std::string> written;
   if (!ExportGltf(report.Json(), out, written, error)) return Fail(error);
-  for (const auto& file : written) std::cout << "wrote " << file << "\n";
-  return 0;
+  return Finish(report.Json(), written, strict);
 }
 
 int Preview(int argc, char** argv) {
@@ -71,7 +82,8 @@ int Preview(int argc, char** argv) {
                "zephmat preview"};
   ZephmatImportOptions options;
   std::string out;
-  AddImportOptions(app, options);
+  bool strict = false;
+  AddImportOptions(app, options, strict);
   app.add_option("--out", out, "the folder to write index.html and its files into (made when missing)")
       ->type_name("DIR")
       ->required();
@@ -81,8 +93,7 @@ int Preview(int argc, char** argv) {
   if (int code = ParseAndImport(app, argc, argv, options, report); code >= 0) return code;
   std::string error;
   if (!WritePreview(report.Json(), out, error)) return Fail(error);
-  std::cout << "wrote " << out << "/index.html\n";
-  return 0;
+  return Finish(report.Json(), {out + "/index.html"}, strict);
 }
 
 int Batch(int argc, char** argv) {
