@@ -3,6 +3,7 @@
 #include "QORSystemServices.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "QORDiagnostics.h"
 #include "detail/QORWrittenFiles.h"
@@ -23,6 +26,37 @@ namespace {
 bool SystemPath(const QORUnicodeString& path, std::string& out) {
   out = path.ToUTF8();
   return !out.empty() && out.find('\0') == std::string::npos;
+}
+
+// A file opened to be written from its start. Once a write to it fails it
+// holds only part of what was meant, under the name of the whole: it is
+// removed when it is closed, so that nobody takes it for the file.
+struct FromTheStart {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool failed = false;
+};
+
+// By descriptor; never destroyed, as files may be closed from static
+// destructors.
+std::unordered_map<int, FromTheStart>& WrittenFromTheStart() {
+  static auto* files = new std::unordered_map<int, FromTheStart>;
+  return *files;
+}
+
+// Removes the file that was written through the descriptor, when its path
+// still names that file (and not one put there since).
+void RemoveUnfinished(const FromTheStart& file) {
+  struct stat now {};
+  if (::lstat(file.path.c_str(), &now) != 0 || now.st_dev != file.device || now.st_ino != file.inode) return;
+  if (::unlink(file.path.c_str()) != 0) {
+    const int error = errno;
+    QORDiagnostics::Report([&] {
+      return QORDiagnosticError(QORDiagnosticRules::FileWrite, "the unfinished file '" + file.path + "' cannot be removed",
+                                file.path, QORErrnoText(error));
+    });
+  }
 }
 
 }  // namespace
@@ -120,6 +154,16 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
     }
     // O_NONBLOCK stays: it only kept the open itself from waiting on a FIFO,
     // and reads and writes of a regular file never wait on it.
+    if (truncate) {
+      try {
+        WrittenFromTheStart()[fd] = FromTheStart{text, info.st_dev, info.st_ino, false};
+      } catch (const std::bad_alloc&) {
+        // A file whose failed write could not be undone is not written.
+        QORWrittenFiles::Closed(fd, false);
+        ::close(fd);
+        return E_OUTOFMEMORY;
+      }
+    }
   }
   // What this process writes whole it can later tell unchanged by its
   // stamp alone (the list of loaded images asks).
@@ -130,23 +174,49 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
 
 namespace {
 
+// Whether a write through the descriptor would start at or past the
+// process's file size limit. The system answers such a write with SIGXFSZ,
+// which ends a process that does not ignore it; refused here instead, it
+// fails as it does in a process that ignores the signal (EFBIG). A write
+// that starts below the limit is cut short at it without a signal.
+bool AtFileSizeLimit(int descriptor) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  off_t at = -1;
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  struct stat info {};
+  if (flags >= 0 && (flags & O_APPEND) != 0)
+    at = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : -1;
+  else
+    at = ::lseek(descriptor, 0, SEEK_CUR);
+  return at >= 0 && static_cast<rlim_t>(at) >= limit.rlim_cur;
+}
+
+// The reason of a failed write; path is null when the descriptor's file
+// is not known.
+void ReportWriteFailure(const std::string* path, const std::string& cause) {
+  QORDiagnostics::Report([&] {
+    if (!path) return QORDiagnosticError(QORDiagnosticRules::FileWrite, "writing a file failed", "", cause);
+    return QORDiagnosticError(QORDiagnosticRules::FileWrite, "writing '" + *path + "' failed", *path, cause);
+  });
+}
+
 // Writes until everything is written or the system refuses.
-HRESULT WriteAll(int descriptor, const void* buffer, int size, int& written) {
+HRESULT WriteAll(int descriptor, const void* buffer, int size, int& written, const std::string* path) {
   const char* bytes = static_cast<const char*>(buffer);
   while (written < size) {
+    if (AtFileSizeLimit(descriptor)) {
+      ReportWriteFailure(path, QORErrnoText(EFBIG));
+      return E_FAIL;
+    }
     const ssize_t n = ::write(descriptor, bytes + written, static_cast<size_t>(size - written));
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      QORDiagnostics::Report([&] {
-        return QORDiagnosticError(QORDiagnosticRules::FileWrite, "writing a file failed", "", QORErrnoText(error));
-      });
+      ReportWriteFailure(path, QORErrnoText(errno));
       return E_FAIL;
     }
     if (n == 0) {
-      QORDiagnostics::Report([] {
-        return QORDiagnosticError(QORDiagnosticRules::FileWrite, "writing a file failed", "", "nothing written");
-      });
+      ReportWriteFailure(path, "nothing written");
       return E_FAIL;
     }
     written += static_cast<int>(n);
@@ -160,10 +230,13 @@ HRESULT QORFWrite(int descriptor, const void* buffer, int size, int& written) {
   written = 0;
   if (size < 0 || (!buffer && size > 0)) {
     QORWrittenFiles::Wrote(descriptor, buffer, 0, false);
-    return E_INVALIDARG;
+    return E_INVALIDARG;  // nothing was written: the file is as it was
   }
-  const HRESULT result = WriteAll(descriptor, buffer, size, written);
+  const auto file = WrittenFromTheStart().find(descriptor);
+  const bool fromTheStart = file != WrittenFromTheStart().end();
+  const HRESULT result = WriteAll(descriptor, buffer, size, written, fromTheStart ? &file->second.path : nullptr);
   QORWrittenFiles::Wrote(descriptor, buffer, static_cast<size_t>(written), SUCCEEDED(result) && written == size);
+  if (FAILED(result) && fromTheStart) file->second.failed = true;
   return result;
 }
 
@@ -185,6 +258,13 @@ HRESULT QORFRead(int descriptor, void* buffer, int size, int& read) {
 
 HRESULT QORFClose(int descriptor) {
   if (descriptor < 0) return E_FAIL;
+  FromTheStart file;
+  bool fromTheStart = false;
+  if (const auto found = WrittenFromTheStart().find(descriptor); found != WrittenFromTheStart().end()) {
+    file = std::move(found->second);
+    WrittenFromTheStart().erase(found);
+    fromTheStart = true;
+  }
   // The cut that opening for writing put off: the file ends where the
   // writing ended.
   if (!QORWrittenFiles::Closing(descriptor)) {
@@ -195,6 +275,7 @@ HRESULT QORFClose(int descriptor) {
       return QORDiagnosticError(QORDiagnosticRules::FileClose, "closing a written file failed", "",
                                 QORErrnoText(error));
     });
+    if (fromTheStart) RemoveUnfinished(file);
     return E_FAIL;
   }
   // On Linux the descriptor is released even when close is interrupted, so
@@ -202,12 +283,18 @@ HRESULT QORFClose(int descriptor) {
   const int status = ::close(descriptor);
   const int error = errno;
   const bool closed = status == 0 || error == EINTR;
-  QORWrittenFiles::Closed(descriptor, closed);
+  QORWrittenFiles::Closed(descriptor, closed && !file.failed);
   if (!closed) {
     QORDiagnostics::Report([&] {
       return QORDiagnosticError(QORDiagnosticRules::FileClose, "closing a written file failed", "",
                                 QORErrnoText(error));
     });
+    if (fromTheStart) RemoveUnfinished(file);
+    return E_FAIL;
+  }
+  // A write that failed was told when it failed; the file goes now.
+  if (file.failed) {
+    RemoveUnfinished(file);
     return E_FAIL;
   }
   return S_OK;

@@ -287,7 +287,7 @@ TEST_F(ZephmatReasons, WriteThatRunsOutOfRoomSaysSo) {
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   const int status = pclose(pipe);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_NE(out.find("writing a file failed (File too large)"), std::string::npos) << out;
+  EXPECT_NE(out.find("writing '" + dir.file("x") + "/tex.png' failed (File too large)"), std::string::npos) << out;
   EXPECT_NE(out.find("entry 'tex.png' could not be written to"), std::string::npos) << out;
 }
 

@@ -345,8 +345,9 @@ TEST_F(ExtractionTest, ReadOnlyFolderGetsNoFile) {
   EXPECT_TRUE(Listing(_out).empty());
 }
 
-// A file that opens but cannot take all the bytes is no extracted file: a
-// file size limit below the entry's size makes the write fail part way.
+// A file that opens but cannot take all the bytes is no extracted file,
+// and no part of it stays behind under the entry's name: a file size limit
+// below the entry's size makes the write fail part way.
 TEST_F(ExtractionTest, WriteThatFailsPartWaySetsNothing) {
   CurrentArchive archive({RepImageEntry({{"6", "big.bin"}}), BinaryEntry("big.bin", AllBytes())});
   QORRmaImportServices services;
@@ -371,7 +372,7 @@ TEST_F(ExtractionTest, WriteThatFailsPartWaySetsNothing) {
   EXPECT_TRUE(path.IsEmpty());
   EXPECT_EQ(list, E_FAIL);
   EXPECT_EQ(paths.Size(), 0);
-  EXPECT_EQ(ReadFile(Out("big.bin")).size(), 100u);  // the part that fitted
+  EXPECT_TRUE(Listing(_out).empty());
 }
 
 TEST_F(ExtractionTest, SymbolicLinkWhereTheFileGoesIsNotFollowed) {

@@ -1,10 +1,12 @@
 // Tests of the environment, real path and file services.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -248,6 +250,66 @@ TEST(Files, WriteLoopsOverPartialWrites) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+// Writes under a file size limit, each in a child process of its own that
+// leaves SIGXFSZ as it comes (ending the process): a write that would go
+// past the limit fails instead, and a file written from its start that did
+// not take all its bytes is gone once closed. Appending keeps what fitted.
+struct SizeLimitCase {
+  const char* name;
+  const char* mode;
+  int before;                // bytes in the file before the open; -1: no file
+  rlim_t limit;              // the file size limit in bytes
+  std::vector<int> writes;   // one QORFWrite of that many bytes each
+  bool written;              // every write and the close succeeded
+  long long after;           // the file's size afterwards; -1: no file
+};
+void PrintTo(const SizeLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class SizeLimit : public testing::TestWithParam<SizeLimitCase> {};
+
+TEST_P(SizeLimit, WriteFailsWithoutASignalAndLeavesNoPartialFile) {
+  const SizeLimitCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("f.bin");
+  if (c.before >= 0) WriteFile(path, std::string(static_cast<size_t>(c.before), 'o'));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = c.limit;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(100);
+    int fd = -1;
+    if (FAILED(QORFOpen(QORUnicodeString(path), c.mode, fd))) ::_exit(101);
+    bool ok = true;
+    for (int size : c.writes) {
+      const std::string bytes(static_cast<size_t>(size), 'n');
+      int count = 0;
+      ok = SUCCEEDED(QORFWrite(fd, bytes.data(), size, count)) && count == size && ok;
+    }
+    ok = SUCCEEDED(QORFClose(fd)) && ok;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), c.written ? 0 : 1);
+  struct stat info {};
+  const bool exists = ::lstat(path.c_str(), &info) == 0;
+  EXPECT_EQ(exists ? static_cast<long long>(info.st_size) : -1, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SizeLimit,
+    testing::Values(SizeLimitCase{"EverythingFits", "wb", -1, 1000, {768}, true, 768},
+                    SizeLimitCase{"NothingFits", "wb", -1, 0, {100}, false, -1},
+                    SizeLimitCase{"PartFits", "wb", -1, 100, {768}, false, -1},
+                    SizeLimitCase{"PartFitsOverAnOlderFile", "wb", 300, 100, {768}, false, -1},
+                    SizeLimitCase{"LaterWriteStartsAtTheLimit", "w", -1, 100, {100, 1}, false, -1},
+                    SizeLimitCase{"AppendKeepsWhatFitted", "ab", 10, 50, {100}, false, 50}),
+    [](const testing::TestParamInfo<SizeLimitCase>& info) { return std::string(info.param.name); });
 
 TEST(RealPath, ResolvesLinksAndRelativeParts) {
   TempDir dir;

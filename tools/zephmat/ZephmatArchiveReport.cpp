@@ -2,28 +2,15 @@
 // stay in a private folder until the report is done with.
 #include "ZephmatArchiveReport.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "ZephmatChildRun.h"
 
-ZephmatArchiveReport::~ZephmatArchiveReport() {
-  if (_folder.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(_folder, ec);
-}
-
 int ZephmatArchiveReport::Run(const ZephmatImportOptions& options, std::string& error) {
-  std::error_code ec;
-  std::string pattern = (std::filesystem::temp_directory_path(ec) / "zephmat-export-XXXXXX").string();
-  if (ec || !mkdtemp(pattern.data())) {
-    error = "cannot make a temporary folder";
-    return 1;
-  }
-  _folder = pattern;
-  const std::string reportFile = _folder + "/report.json";
-  std::vector<std::string> arguments = {ZephmatExecutable(), "--json", reportFile, "--extract-dir", _folder + "/files"};
+  if (!_folder.Make("zephmat-export", error)) return 1;
+  const std::string reportFile = _folder.Path() + "/report.json";
+  std::vector<std::string> arguments = {ZephmatExecutable(), "--json", reportFile, "--extract-dir",
+                                        _folder.Path() + "/files"};
   if (!options.settingsDir.empty()) arguments.insert(arguments.end(), {"--settings", options.settingsDir});
   if (!options.occurrencesFile.empty()) arguments.insert(arguments.end(), {"--occurrences", options.occurrencesFile});
   // After "--" an archive whose name starts with a dash is still the archive.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ZephmatPrivateFolder.h"
+
 struct ZephmatImportOptions {
   std::string archive;
   std::string settingsDir;
@@ -15,8 +17,6 @@ struct ZephmatImportOptions {
 class ZephmatArchiveReport {
 public:
   ZephmatArchiveReport() = default;
-  // Removes the folder of extracted files.
-  ~ZephmatArchiveReport();
   ZephmatArchiveReport(const ZephmatArchiveReport&) = delete;
   ZephmatArchiveReport& operator=(const ZephmatArchiveReport&) = delete;
 
@@ -28,6 +28,7 @@ public:
   const nlohmann::json& Json() const { return _report; }
 
 private:
-  std::string _folder;
+  // The report and the extracted files, removed with the report.
+  ZephmatPrivateFolder _folder;
   nlohmann::json _report;
 };

@@ -1,6 +1,7 @@
 // Child processes through posix_spawnp.
 #include "ZephmatChildRun.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "ZephmatSignals.h"
 
 extern char** environ;
 
@@ -25,18 +28,48 @@ int RunChild(const std::vector<std::string>& arguments, std::string& error) {
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // The child starts with the signals as they come: none held, and a
+  // write past the file size limit ending it unless it says otherwise.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  const int started = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  int started = 0;
+  {
+    // A signal that ends the run hands itself on to the child: between the
+    // start and the child being set it waits.
+    const ZephmatSignals::Held held;
+    posix_spawnattr_setsigmask(&attributes, &held.Before());
+    started = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    if (started == 0) ZephmatSignals::SetChild(pid);
+  }
+  posix_spawnattr_destroy(&attributes);
   if (started != 0) {
     error = "cannot run " + arguments[0] + ": " + std::strerror(started);
     return -1;
   }
+  // The child is waited for without being reaped, so that its number
+  // stays its own until the signal handler no longer hands signals on to
+  // it.
+  siginfo_t info {};
+  int waited = 0;
+  while ((waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
+  }
+  const int waitError = errno;
+  {
+    const ZephmatSignals::Held held;
+    ZephmatSignals::SetChild(0);
+  }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      error = std::string("cannot wait for ") + arguments[0] + ": " + std::strerror(errno);
-      return -1;
-    }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (waited < 0) {
+    error = std::string("cannot wait for ") + arguments[0] + ": " + std::strerror(waitError);
+    return -1;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

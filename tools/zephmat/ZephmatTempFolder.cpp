@@ -9,11 +9,9 @@
 
 namespace fs = std::filesystem;
 
+// The private folder goes with its member.
 ZephmatTempFolder::~ZephmatTempFolder() {
-  if (!_private) return;
-  std::error_code ignored;
-  fs::remove_all(_path, ignored);
-  unsetenv("QORTemp");
+  if (!_private.Path().empty()) unsetenv("QORTemp");
 }
 
 bool ZephmatTempFolder::Prepare(const std::string& extractDir, std::string& error) {
@@ -26,13 +24,8 @@ bool ZephmatTempFolder::Prepare(const std::string& extractDir, std::string& erro
     if (!CheckExtractionFolder("QORTemp", set, false, error)) return false;
     _path = set;
   } else {
-    std::string pattern = (fs::temp_directory_path(ec) / "zephmat-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-      error = "cannot make a temporary folder for the extracted files";
-      return false;
-    }
-    _path = pattern;
-    _private = true;
+    if (!_private.Make("zephmat", error)) return false;
+    _path = _private.Path();
   }
   setenv("QORTemp", _path.c_str(), 1);
   _before = Snapshot();

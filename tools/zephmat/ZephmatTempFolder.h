@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ZephmatPrivateFolder.h"
+
 class ZephmatTempFolder {
 public:
   ZephmatTempFolder() = default;
@@ -29,6 +31,6 @@ private:
   std::map<std::string, Stamp> Snapshot() const;
 
   std::string _path;
-  bool _private = false;
+  ZephmatPrivateFolder _private;
   std::map<std::string, Stamp> _before;
 };

@@ -29,6 +29,7 @@
 #include "ZephmatPlugin.h"
 #include "ZephmatReport.h"
 #include "ZephmatShow.h"
+#include "ZephmatSignals.h"
 #include "ZephmatTempFolder.h"
 
 namespace {
@@ -226,6 +227,7 @@ int main(int argc, char** argv) {
   // every larger allocation first sweeps them all back together
   // (malloc_consolidate), which cost more than the bins saved.
   mallopt(M_MXFAST, 0);
+  ZephmatSignals::Install();
   std::string stage = "starting";
   try {
     return Run(argc, argv, stage);
