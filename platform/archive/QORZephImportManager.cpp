@@ -54,6 +54,9 @@ QORDiagnostic UnreadableEntry(const QORUnicodeString& name, const QORZephEntrySo
 }
 
 constexpr size_t kMostEntriesAhead = 262144;
+// libzip keeps some hundred bytes for each entry of an opening: the
+// workers' openings of an archive hold at most this many entries together.
+constexpr size_t kMostEntriesOpened = 524288;
 
 }  // namespace
 
@@ -120,7 +123,7 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
     const bool diagnose = QORDiagnostics::IsEnabled();
     // A damaged or oversized entry is remembered as unparsable as well: its
     // bytes would not change on a second read.
-    const bool takenAhead = _workAhead && _workAhead->TakeEntry(index, _limit, bytes, size);
+    const bool takenAhead = _workAhead && _workAhead->TakeEntry(*_source, index, _limit, bytes, size);
     if (takenAhead || SUCCEEDED(ReadEntry(index, bytes, size))) {
       ++_parseCount;
       std::string why;
@@ -149,10 +152,7 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
         } catch (const std::bad_alloc&) {
         }
       }
-      if (takenAhead)
-        _workAhead->GiveBack(index, bytes);
-      else
-        ::operator delete(bytes);
+      ::operator delete(bytes);
     } else if (diagnose) {
       try {
         cached.failure = std::make_unique<QORDiagnostic>(UnreadableEntry(name, _source.get()));
@@ -204,14 +204,16 @@ void QORZephImportManagerImpl::StartWorkAhead() {
   _workAheadAsked = true;
   // A second reading of an archive of very many entries would double
   // libzip's memory for them; such an archive is read by the walk alone.
-  if (_names.size() > kMostEntriesAhead) return;
+  if (_names.empty() || _names.size() > kMostEntriesAhead) return;
   try {
     QORZephEntrySource::Reopener reopen = _source->GetReopener();
     if (!reopen) return;
     std::vector<int> images;
     for (int i = 0; i < static_cast<int>(_names.size()); ++i)
       if (EndsWithAnyCase(_source->GetName(i), ".png")) images.push_back(i);
-    auto task = std::make_shared<QORZephWorkAhead>(std::move(reopen), _names.size(), std::move(images), _limit);
+    const size_t openings = std::min<size_t>(QORWorkAheadWorker::Count(), kMostEntriesOpened / _names.size());
+    auto task =
+        std::make_shared<QORZephWorkAhead>(std::move(reopen), _names.size(), openings, std::move(images), _limit);
     if (QORWorkAheadWorker::Add(task)) _workAhead = std::move(task);
   } catch (const std::bad_alloc&) {
     // Nothing ahead: the walk and the loads do it all themselves.

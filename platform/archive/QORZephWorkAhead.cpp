@@ -1,170 +1,212 @@
 #include "detail/QORZephWorkAhead.h"
 
+#include <zlib.h>
+
 #include <algorithm>
-#include <thread>
 
 namespace {
 
-// How far the reading runs ahead of the walk: entries, and bytes held.
+// How far the reading runs ahead of the walk: entries, and bytes held; an
+// entry larger than kAheadEntryBytes is the walk's to read, so that the
+// reads running at once add little to what is held.
 constexpr size_t kAheadEntries = 512;
 constexpr size_t kAheadBytes = 8u * 1024 * 1024;
-// Some 5 to 50 microseconds of looking again (a pause is 10 to 140
-// cycles, depending on the processor).
-constexpr int kSpins = 1024;
-
-inline void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
+constexpr size_t kAheadEntryBytes = 2u * 1024 * 1024;
+// The workers are woken when the walk has taken this many entries since
+// they were last woken, not for every entry.
+constexpr size_t kWakeEvery = kAheadEntries / 8;
 
 }  // namespace
 
-QORZephWorkAhead::QORZephWorkAhead(QORZephEntrySource::Reopener reopen, size_t count, std::vector<int> images,
-                                   size_t limit)
-    : _reopen(std::move(reopen)), _images(std::move(images)), _limit(limit), _slots(new Slot[count]), _count(count) {}
-
-QORWorkAheadTask::Step QORZephWorkAhead::RunStep() {
-  if (!_opened) {
-    _opened = true;
-    _own = _reopen ? _reopen() : nullptr;
-    if (_own && static_cast<size_t>(_own->GetCount()) != _count) _own.reset();
-    // Without a reading of its own (the file is gone or another one now)
-    // the walk and the loads do everything themselves.
-    return _own ? Step::Did : Step::Done;
-  }
-  FreeReturned();
-  // The walk waits for the entries; the images only save work later.
-  if (ReadAheadStep() || DecodeStep()) return Step::Did;
-  return _cursor >= _count && _nextImage >= _images.size() && _swept >= _count ? Step::Done : Step::Idle;
+QORZephWorkAhead::QORZephWorkAhead(QORZephEntrySource::Reopener reopen, size_t count, size_t openings,
+                                   std::vector<int> images, size_t limit)
+    : _reopen(std::move(reopen)),
+      _images(std::move(images)),
+      _limit(limit),
+      _count(count),
+      _openings(std::max<size_t>(openings, 1)),
+      _slots(new Slot[count]) {
+  // Handing an opening back never allocates.
+  _made.reserve(_openings);
+  _free.reserve(_openings);
 }
 
-void QORZephWorkAhead::FreeReturned() {
-  // Every slot before the walk's last one is done with: bytes given back
-  // are freed, and bytes the walk passed by (it asked for other entries)
-  // are freed too; should the walk come back to one, it reads it itself.
-  const size_t walk = std::min(_walk.load(std::memory_order_acquire), _count);
-  for (; _swept + 1 < walk; ++_swept) {
-    Slot& slot = _slots[_swept];
-    unsigned char state = slot.state.load(std::memory_order_acquire);
-    if (state == Returned) {
-      slot.bytes.reset();
-      slot.state.store(Gone, std::memory_order_relaxed);
-    } else if (state == Ready && slot.state.compare_exchange_strong(state, Gone, std::memory_order_acq_rel)) {
-      _held.fetch_sub(slot.size, std::memory_order_relaxed);
-      slot.bytes.reset();
+std::unique_ptr<QORZephEntrySource> QORZephWorkAhead::Open() {
+  std::unique_ptr<QORZephEntrySource> own;
+  try {
+    own = _reopen ? _reopen() : nullptr;
+  } catch (...) {  // out of memory: no opening
+  }
+  // Another count of entries is another archive: its indexes are not the
+  // walk's.
+  if (own && static_cast<size_t>(own->GetCount()) != _count) own.reset();
+  return own;
+}
+
+bool QORZephWorkAhead::RunOne() {
+  const auto entryWork = [this] {
+    _cursor = std::max(_cursor, _walk);
+    while (_cursor < _count && _slots[_cursor].state != State::Unread) ++_cursor;
+    return _cursor < _count && _cursor < _walk + kAheadEntries && _held < kAheadBytes;
+  };
+  const auto imageWork = [this] { return !_decoding && (_waiting || _nextImage < _images.size()); };
+
+  QORZephEntrySource* own = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!entryWork() && !imageWork()) return false;
+    if (!_free.empty()) {
+      own = _free.back();
+      _free.pop_back();
+    } else if (_noOpening || _made.size() + _opening >= _openings) {
+      return false;  // every opening is busy: the workers that have them go on
+    } else {
+      ++_opening;
     }
   }
+  if (!own) {
+    std::unique_ptr<QORZephEntrySource> made = Open();
+    std::lock_guard<std::mutex> lock(_mutex);
+    --_opening;
+    if (!made) {
+      // The ones made go on; no more are made.
+      _noOpening = true;
+      return false;
+    }
+    _made.push_back(std::move(made));  // within the reserved room
+    own = _made.back().get();
+  }
+
+  // The walk waits for the entries; the images only save work later.
+  size_t entry = _count;
+  int image = -1;
+  QORDecodeAhead::Bytes bytes;
+  size_t size = 0;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (entryWork()) {
+      entry = _cursor++;
+      _slots[entry].state = State::Reading;
+    } else if (imageWork()) {
+      _decoding = true;
+      if (_waiting) {
+        bytes = std::move(_waiting);
+        size = _waitingSize;
+      } else {
+        image = _images[_nextImage++];
+      }
+    } else {
+      _free.push_back(own);
+      return false;
+    }
+  }
+
+  bool did = true;
+  if (entry < _count) {
+    ReadEntry(*own, entry);
+  } else {
+    did = DecodeImage(*own, bytes, size, image);
+    std::lock_guard<std::mutex> lock(_mutex);
+    _decoding = false;
+    if (bytes) {  // the pool is full: offered again once a load took some
+      _waiting = std::move(bytes);
+      _waitingSize = size;
+    }
+  }
+  std::lock_guard<std::mutex> lock(_mutex);
+  _free.push_back(own);
+  return did;
 }
 
-bool QORZephWorkAhead::ReadAheadStep() {
-  const size_t walk = _walk.load(std::memory_order_acquire);
-  _cursor = std::max(_cursor, walk);
-  while (_cursor < _count && _slots[_cursor].state.load(std::memory_order_acquire) != Unread) ++_cursor;
-  if (_cursor >= _count || _cursor >= walk + kAheadEntries || _held.load(std::memory_order_relaxed) >= kAheadBytes)
-    return false;
-  const size_t index = _cursor++;
-  Slot& slot = _slots[index];
-  unsigned char expected = Unread;
-  if (!slot.state.compare_exchange_strong(expected, Reading, std::memory_order_acq_rel)) return true;
-
-  unsigned char* bytes = nullptr;
+void QORZephWorkAhead::ReadEntry(QORZephEntrySource& own, size_t index) {
+  unsigned char* read = nullptr;
   size_t size = 0;
-  // An entry larger than what may be held is the walk's to read; so is one
-  // that does not read here (the walk then finds out why).
   bool ok = false;
   try {
-    ok = SUCCEEDED(_own->Read(static_cast<int>(index), std::min(_limit, kAheadBytes), bytes, size));
+    // One that does not read here (or is larger than what is read ahead)
+    // is the walk's to read, and the walk then finds out why.
+    ok = SUCCEEDED(own.Read(static_cast<int>(index), std::min(_limit, kAheadEntryBytes), read, size));
   } catch (...) {
-    // Out of memory for the reason of a failed read: the walk reads it
-    // itself. The slot must not stay Reading, or the walk would wait on it.
+    // Out of memory: the walk reads it itself. The slot must not stay
+    // Reading, or the walk would wait on it.
   }
-  if (ok) {
-    slot.bytes.reset(bytes);
-    slot.size = size;
-    _held.fetch_add(size, std::memory_order_relaxed);
-  }
-  slot.state.store(ok ? Ready : Gone, std::memory_order_release);
-  if (ok) ++QORWorkAheadWorker::entriesRead;
-  // Taking the lock orders the store before a waiting walk's look at the
-  // state: it either saw the new state or is waiting and hears this.
-  { std::lock_guard<std::mutex> lock(_waitMutex); }
-  _read.notify_all();
-  return true;
-}
-
-bool QORZephWorkAhead::DecodeStep() {
-  if (!_pendingImage) {
-    if (_nextImage >= _images.size()) return false;
-    const int index = _images[_nextImage];
-    unsigned char* bytes = nullptr;
-    // An image larger than the pool could never be held.
-    if (FAILED(_own->Read(index, std::min(_limit, QORDecodeAhead::kBudgetBytes), bytes, _pendingSize))) {
-      ++_nextImage;
-      return true;
+  QORDecodeAhead::Bytes bytes(read);
+  // The CRC of what arrived, whatever this opening's directory says: the
+  // walk compares it with its own.
+  const uint32_t crc = ok ? static_cast<uint32_t>(crc32_z(0, bytes.get(), size)) : 0;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    Slot& slot = _slots[index];
+    slot.state = ok ? State::Ready : State::Gone;
+    if (ok) {
+      slot.bytes = std::move(bytes);
+      slot.size = size;
+      slot.crc = crc;
+      slot.name = &own.GetName(static_cast<int>(index));
+      _held += size;
     }
-    _pendingImage.reset(bytes);
   }
-  if (QORDecodeAhead::Decode(_pendingImage, _pendingSize) == QORDecodeAhead::Outcome::Full) return false;
-  _pendingImage.reset();
-  ++_nextImage;
-  return true;
+  _read.notify_all();
+  if (ok) ++QORWorkAheadWorker::entriesRead;
 }
 
-bool QORZephWorkAhead::TakeEntry(int index, size_t limit, unsigned char*& bytes, size_t& size) {
+bool QORZephWorkAhead::DecodeImage(QORZephEntrySource& own, QORDecodeAhead::Bytes& bytes, size_t& size, int index) {
+  if (!bytes) {
+    unsigned char* read = nullptr;
+    bool ok = false;
+    try {
+      // An image larger than the pool could never be held.
+      ok = SUCCEEDED(own.Read(index, std::min(_limit, QORDecodeAhead::kBudgetBytes), read, size));
+    } catch (...) {
+    }
+    if (!ok) return true;  // the load reads it and finds out why
+    bytes.reset(read);
+  }
+  // Any bytes will do: a load takes the pixels only for its file's very
+  // bytes.
+  return QORDecodeAhead::Decode(bytes, size) != QORDecodeAhead::Outcome::Full;
+}
+
+bool QORZephWorkAhead::TakeEntry(const QORZephEntrySource& source, int index, size_t limit, unsigned char*& bytes,
+                                 size_t& size) {
   if (index < 0 || static_cast<size_t>(index) >= _count) return false;
   const size_t at = static_cast<size_t>(index);
-  // The walk goes through the archive in order; an entry far ahead of it
-  // (one that another entry names) does not move it.
-  const size_t walk = _walk.load(std::memory_order_relaxed);
-  if (at >= walk && at < walk + kAheadEntries) _walk.store(at + 1, std::memory_order_release);
-
-  Slot& slot = _slots[at];
-  unsigned char state = slot.state.load(std::memory_order_acquire);
-  for (;;) {
-    if (state == Reading) {
-      // The read of one entry is short: the walk looks again for a while
-      // before it sleeps (and has to be woken).
-      for (int spin = 0; spin < kSpins && state == Reading; ++spin) {
-        Pause();
-        state = slot.state.load(std::memory_order_acquire);
-      }
-      if (state != Reading) continue;
-      std::unique_lock<std::mutex> lock(_waitMutex);
-      _read.wait(lock, [&] { return (state = slot.state.load(std::memory_order_acquire)) != Reading; });
-      continue;
+  Slot taken;
+  bool wake = false;
+  {
+    std::unique_lock<std::mutex> lock(_mutex);
+    // The walk goes through the archive in order; an entry far ahead of it
+    // (one that another entry names) does not move it.
+    if (at >= _walk && at < _walk + kAheadEntries) {
+      wake = (at + 1) / kWakeEvery != _walk / kWakeEvery;
+      _walk = at + 1;
     }
-    // Unread: the walk reads it itself and the worker passes it by. Ready:
-    // the walk's, unless the worker freed it first.
-    if ((state == Unread || state == Ready) &&
-        !slot.state.compare_exchange_weak(state, Gone, std::memory_order_acq_rel))
-      continue;
-    break;
-  }
-
-  bool taken = false;
-  bool wake = (at + 1) % (kAheadEntries / 4) == 0;
-  if (state == Ready) {
-    const size_t before = _held.fetch_sub(slot.size, std::memory_order_relaxed);
-    wake = wake || (before >= kAheadBytes / 2 && before - slot.size < kAheadBytes / 2);
-    if (slot.size <= limit) {
-      bytes = slot.bytes.release();
-      size = slot.size;
-      taken = true;
-      ++QORWorkAheadWorker::entriesTaken;
-    } else {
-      slot.state.store(Returned, std::memory_order_release);  // the worker frees them
+    Slot& slot = _slots[at];
+    _read.wait(lock, [&] { return slot.state != State::Reading; });
+    if (slot.state == State::Ready) {
+      wake = wake || (_held >= kAheadBytes / 2 && _held - slot.size < kAheadBytes / 2);
+      _held -= slot.size;
+      taken = std::move(slot);
     }
+    // Unread: the walk reads it itself and the workers pass it by.
+    slot.state = State::Gone;
   }
-  // The worker is woken now and then, not for every entry the walk takes.
   if (wake) QORWorkAheadWorker::Wake();
-  return taken;
-}
+  if (taken.state != State::Ready) return false;
 
-void QORZephWorkAhead::GiveBack(int index, unsigned char* bytes) {
-  Slot& slot = _slots[static_cast<size_t>(index)];
-  slot.bytes.reset(bytes);
-  slot.state.store(Returned, std::memory_order_release);
+  // The bytes are the walk's entry only if they match what its own opening
+  // says of it; anything else (the archive changed under the import) is
+  // read by the walk itself, which then gets the entry or a failure.
+  size_t expected = 0;
+  uint32_t crc = 0;
+  if (!source.GetRecord(index, expected, crc) || taken.size != expected || taken.crc != crc ||
+      *taken.name != source.GetName(index)) {
+    ++QORWorkAheadWorker::entriesRefused;
+    return false;
+  }
+  if (taken.size > limit) return false;
+  bytes = taken.bytes.release();
+  size = taken.size;
+  ++QORWorkAheadWorker::entriesTaken;
+  return true;
 }

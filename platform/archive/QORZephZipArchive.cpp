@@ -58,14 +58,18 @@ public:
 
   // The same file opened again, without the consistency checks (the
   // archive passed them); none when the file could not be told to be the
-  // one this source reads, or is another one by then.
+  // one this source reads, or the path names another file by then (another
+  // device or inode). A file rewritten in place is opened: no stamp sees
+  // every such write (a shared mapping's, one within the clock's tick), so
+  // what is read through the new opening is taken only for entries that
+  // match this source's directory (GetRecord), never on the file's word.
   Reopener GetReopener() const override {
     if (!_identity) return {};
     return [path = _path, identity = _identity]() -> std::unique_ptr<QORZephEntrySource> {
       FileIdentity again;
       zip_t* archive = OpenTold(path.c_str(), ZIP_RDONLY, again, nullptr);
       if (!archive) return nullptr;
-      if (again != identity) {
+      if (!again || again->device != identity->device || again->inode != identity->inode) {
         zip_discard(archive);
         return nullptr;
       }
@@ -76,6 +80,17 @@ public:
         return nullptr;
       }
     };
+  }
+
+  bool GetRecord(int index, size_t& size, uint32_t& crc) const override {
+    if (index < 0 || index >= GetCount()) return false;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(_archive, _entries[static_cast<size_t>(index)].index, 0, &stat) != 0) return false;
+    if ((stat.valid & (ZIP_STAT_SIZE | ZIP_STAT_CRC)) != (ZIP_STAT_SIZE | ZIP_STAT_CRC)) return false;
+    size = static_cast<size_t>(stat.size);
+    crc = static_cast<uint32_t>(stat.crc);
+    return true;
   }
 
   int GetCount() const override { return static_cast<int>(_entries.size()); }

@@ -1,12 +1,14 @@
-// The work-ahead worker: one thread that runs the steps of its tasks in
-// turn, the first task first, and sleeps while none of them has anything
-// to do. It lives from the first task of a scope to the scope's end.
+// The work-ahead workers: threads that take the pieces of their tasks in
+// turn, the first task first, under one mutex, and sleep on a condition
+// variable while no task has anything to do. They live from the first task
+// of a scope to the scope's end.
 #include "QORWorkAhead.h"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 
 std::atomic<size_t> QORWorkAheadWorker::entriesRead{0};
 std::atomic<size_t> QORWorkAheadWorker::entriesTaken{0};
+std::atomic<size_t> QORWorkAheadWorker::entriesRefused{0};
 std::atomic<size_t> QORWorkAheadWorker::imagesDecoded{0};
 std::atomic<size_t> QORWorkAheadWorker::imagesTaken{0};
 
@@ -22,92 +25,74 @@ QORWorkAheadTask::~QORWorkAheadTask() = default;
 
 namespace {
 
-struct Worker {
+struct Workers {
   std::mutex mutex;
-  std::condition_variable wake;      // the worker waits on it while idle
-  std::condition_variable finished;  // Remove waits on it for a running step
+  std::condition_variable wake;      // idle workers wait on it
+  std::condition_variable finished;  // Remove waits on it for running pieces
   std::vector<std::shared_ptr<QORWorkAheadTask>> tasks;
-  const QORWorkAheadTask* running = nullptr;
-  bool woken = false;
-  bool idle = false;
+  std::vector<const QORWorkAheadTask*> running;  // one for each piece running
+  uint64_t wakes = 0;                            // Wake calls so far
   bool stop = false;
-  std::thread thread;
+  std::vector<std::thread> threads;
   std::vector<void (*)()> atStop;
 };
 
 // Never destroyed: a worker still running at the process's exit must not
 // find its state gone.
-Worker& TheWorker() {
-  static Worker* worker = new Worker;
-  return *worker;
+Workers& TheWorkers() {
+  static Workers* workers = new Workers;
+  return *workers;
 }
 
 int g_scopes = 0;  // main thread only
 
 // The processors this process may run on, not those the machine has.
-bool SeveralProcessors() {
-  static const bool several = [] {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 1;
-    return std::thread::hardware_concurrency() > 1;
-  }();
-  return several;
+unsigned Processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void Run(Worker& worker) {
-  std::unique_lock<std::mutex> lock(worker.mutex);
-  for (;;) {
-    if (worker.stop) return;
+void Run(Workers& workers) {
+  std::unique_lock<std::mutex> lock(workers.mutex);
+  while (!workers.stop) {
+    const uint64_t seen = workers.wakes;
     bool did = false;
-    for (size_t i = 0; i < worker.tasks.size() && !worker.stop; ++i) {
-      std::shared_ptr<QORWorkAheadTask> task = worker.tasks[i];
-      worker.running = task.get();
+    for (size_t i = 0; i < workers.tasks.size() && !workers.stop && !did; ++i) {
+      std::shared_ptr<QORWorkAheadTask> task = workers.tasks[i];
+      workers.running.push_back(task.get());
       lock.unlock();
-      QORWorkAheadTask::Step step = QORWorkAheadTask::Step::Done;
-      try {
-        step = task->RunStep();
-      } catch (...) {  // out of memory on the worker only ends that task
-      }
+      did = task->RunOne();
+      const QORWorkAheadTask* ran = task.get();
+      task.reset();  // its owner may be waiting to let it go
       lock.lock();
-      worker.running = nullptr;
-      worker.finished.notify_all();
-      if (step == QORWorkAheadTask::Step::Done) {
-        auto it = std::find(worker.tasks.begin(), worker.tasks.end(), task);
-        if (it != worker.tasks.end()) worker.tasks.erase(it);
-      }
-      if (step == QORWorkAheadTask::Step::Did) {
-        did = true;
-        break;  // the first task first again
-      }
+      workers.running.erase(std::find(workers.running.begin(), workers.running.end(), ran));
+      workers.finished.notify_all();
     }
-    if (did) continue;
-    if (!worker.woken) {
-      worker.idle = true;
-      worker.wake.wait(lock, [&] { return worker.woken || worker.stop; });
-      worker.idle = false;
-    }
-    worker.woken = false;
+    // After a piece of work the first task first again; else asleep until
+    // some task may have work.
+    if (!did) workers.wake.wait(lock, [&] { return workers.stop || workers.wakes != seen; });
   }
 }
 
 void Stop() {
-  Worker& worker = TheWorker();
+  Workers& workers = TheWorkers();
   {
-    std::lock_guard<std::mutex> lock(worker.mutex);
-    worker.stop = true;
+    std::lock_guard<std::mutex> lock(workers.mutex);
+    workers.stop = true;
   }
-  worker.wake.notify_all();
-  if (worker.thread.joinable()) worker.thread.join();
+  workers.wake.notify_all();
+  for (std::thread& thread : workers.threads) thread.join();
   std::vector<std::shared_ptr<QORWorkAheadTask>> tasks;
   {
-    std::lock_guard<std::mutex> lock(worker.mutex);
-    tasks.swap(worker.tasks);
-    worker.stop = false;
-    worker.woken = false;
+    std::lock_guard<std::mutex> lock(workers.mutex);
+    workers.threads.clear();
+    tasks.swap(workers.tasks);
+    workers.stop = false;
   }
-  for (void (*clear)() : worker.atStop) clear();
-  // tasks still held by their owners stay with them, with the worker gone
+  for (void (*clear)() : workers.atStop) clear();
+  // tasks still held by their owners stay with them, with the workers gone
 }
 
 }  // namespace
@@ -118,53 +103,72 @@ QORWorkAhead::Scope::~Scope() {
   if (--g_scopes == 0) Stop();
 }
 
-bool QORWorkAhead::IsAllowed() { return g_scopes > 0 && SeveralProcessors(); }
+bool QORWorkAhead::IsAllowed() { return g_scopes > 0 && QORWorkAheadWorker::Count() > 0; }
+
+unsigned QORWorkAhead::GetWorkerCount() { return QORWorkAheadWorker::Count(); }
 
 size_t QORWorkAhead::GetEntriesRead() { return QORWorkAheadWorker::entriesRead; }
 
 size_t QORWorkAhead::GetEntriesTaken() { return QORWorkAheadWorker::entriesTaken; }
 
+size_t QORWorkAhead::GetEntriesRefused() { return QORWorkAheadWorker::entriesRefused; }
+
 size_t QORWorkAhead::GetImagesDecoded() { return QORWorkAheadWorker::imagesDecoded; }
 
 size_t QORWorkAhead::GetImagesTaken() { return QORWorkAheadWorker::imagesTaken; }
 
+unsigned QORWorkAheadWorker::Count() {
+  // Taken once: the host's thread is the first processor's.
+  static const unsigned count = [] {
+    const unsigned processors = Processors();
+    return std::min(processors > 1 ? processors - 1 : 0u, kMostWorkers);
+  }();
+  return count;
+}
+
 bool QORWorkAheadWorker::Add(std::shared_ptr<QORWorkAheadTask> task) {
   if (!task || !QORWorkAhead::IsAllowed()) return false;
-  Worker& worker = TheWorker();
+  Workers& workers = TheWorkers();
+  std::lock_guard<std::mutex> lock(workers.mutex);
   try {
-    std::lock_guard<std::mutex> lock(worker.mutex);
-    worker.tasks.push_back(std::move(task));
-    worker.woken = true;
-    if (!worker.thread.joinable()) worker.thread = std::thread([&worker] { Run(worker); });
-  } catch (...) {  // no thread: everything is done where it is asked for
-    std::lock_guard<std::mutex> lock(worker.mutex);
-    worker.tasks.clear();
-    return false;
+    workers.tasks.push_back(std::move(task));
+    while (workers.threads.size() < Count()) workers.threads.emplace_back([&workers] { Run(workers); });
+  } catch (...) {
+    // Fewer threads than asked for do the work; none, and everything is
+    // done where it is asked for.
+    if (workers.threads.empty()) {
+      workers.tasks.clear();
+      return false;
+    }
   }
-  worker.wake.notify_one();
+  ++workers.wakes;
+  workers.wake.notify_all();
   return true;
 }
 
 void QORWorkAheadWorker::Remove(const QORWorkAheadTask* task) {
-  Worker& worker = TheWorker();
-  std::unique_lock<std::mutex> lock(worker.mutex);
-  worker.finished.wait(lock, [&] { return worker.running != task; });
-  auto it = std::find_if(worker.tasks.begin(), worker.tasks.end(),
+  Workers& workers = TheWorkers();
+  std::unique_lock<std::mutex> lock(workers.mutex);
+  auto it = std::find_if(workers.tasks.begin(), workers.tasks.end(),
                          [&](const std::shared_ptr<QORWorkAheadTask>& held) { return held.get() == task; });
-  if (it != worker.tasks.end()) worker.tasks.erase(it);
+  if (it != workers.tasks.end()) workers.tasks.erase(it);
+  workers.finished.wait(lock, [&] {
+    return std::find(workers.running.begin(), workers.running.end(), task) == workers.running.end();
+  });
 }
 
 void QORWorkAheadWorker::Wake() {
-  Worker& worker = TheWorker();
-  std::lock_guard<std::mutex> lock(worker.mutex);
-  if (worker.woken) return;
-  worker.woken = true;
-  if (worker.idle) worker.wake.notify_one();
+  Workers& workers = TheWorkers();
+  {
+    std::lock_guard<std::mutex> lock(workers.mutex);
+    ++workers.wakes;
+  }
+  workers.wake.notify_all();
 }
 
 void QORWorkAheadWorker::AtStop(void (*clear)()) {
-  Worker& worker = TheWorker();
-  std::lock_guard<std::mutex> lock(worker.mutex);
-  if (std::find(worker.atStop.begin(), worker.atStop.end(), clear) == worker.atStop.end())
-    worker.atStop.push_back(clear);
+  Workers& workers = TheWorkers();
+  std::lock_guard<std::mutex> lock(workers.mutex);
+  if (std::find(workers.atStop.begin(), workers.atStop.end(), clear) == workers.atStop.end())
+    workers.atStop.push_back(clear);
 }

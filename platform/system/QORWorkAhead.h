@@ -1,16 +1,20 @@
-// Work done ahead on one worker thread while a host allows it: inside a
-// Scope, an import manager over a zip archive reads the entries ahead of
-// the walk that asks for them, and decodes the archive's PNG images ahead of
-// the loads of texture files. Every call returns what it returns without
-// the worker: the walk's entries are the bytes the manager would read, from
-// the very file it opened, and a texture file takes pixels decoded ahead
-// only when its bytes are exactly those that were decoded. Anything the
-// worker could not do is done where it is asked for, as it always is.
+// Work done ahead on worker threads while a host allows it: inside a
+// Scope, an import manager over a zip archive reads, inflates and checks
+// the entries ahead of the walk that asks for them, and decodes the
+// archive's PNG images ahead of the loads of texture files. Every call
+// returns what it returns without the workers: the walk takes an entry's
+// bytes from a worker only when they are those of the very entry its own
+// opening of the archive names (same index, name, size and CRC-32 of the
+// inflated bytes), and a texture file takes pixels decoded ahead only when
+// its bytes are exactly those that were decoded. Anything the workers
+// could not do is done where it is asked for, as it always is.
 //
-// What the worker holds for work not yet asked for is bounded (docs/
-// platform.md). Off by default, and never on with a single processor. The
-// worker reads zip archives with libzip, which reads the environment (the
-// time zone): a host changes no environment variable inside a Scope.
+// One worker for each processor of the process's affinity mask beyond the
+// first (at most eight); what they hold for work not yet asked for is
+// bounded (docs/platform.md). Off by default, and never on with a single
+// processor. The workers read zip archives with libzip, which reads the
+// environment (the time zone): a host changes no environment variable
+// inside a Scope.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +25,7 @@ class QOR_PLATFORM_API QORWorkAhead {
 public:
   // Allows the work ahead for its lifetime, on the thread that makes it
   // (the platform's main thread). Scopes nest; the outermost one's end
-  // stops the worker and frees everything that nobody asked for.
+  // stops the workers and frees everything that nobody asked for.
   class QOR_PLATFORM_API Scope {
   public:
     Scope();
@@ -33,12 +37,17 @@ public:
   // Whether a Scope is open and this process may run on more than one
   // processor.
   static bool IsAllowed();
+  // How many workers a Scope has (0 on a single processor).
+  static unsigned GetWorkerCount();
 
   // Since the process started, for tests and benchmarks: entries the
-  // worker read ahead, entries whose bytes the walk took from it, images it
-  // decoded, and images whose pixels a texture load took.
+  // workers read ahead, entries whose bytes the walk took from them,
+  // entries read ahead that were not the walk's entry (the archive changed
+  // under the import), images decoded, and images whose pixels a texture
+  // load took.
   static size_t GetEntriesRead();
   static size_t GetEntriesTaken();
+  static size_t GetEntriesRefused();
   static size_t GetImagesDecoded();
   static size_t GetImagesTaken();
 };

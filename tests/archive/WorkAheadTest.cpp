@@ -2,11 +2,14 @@
 // without it: the walk gets the trees, results and reasons it gets from its
 // own reads, from the very file the manager opened; a texture load takes
 // pixels decoded ahead only for exactly the same bytes; the scope's end
-// stops the worker and forgets what nobody took.
+// stops the workers and forgets what nobody took; an archive rewritten in
+// place under the import gives each entry or a failure, never another
+// entry's bytes.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -228,6 +231,97 @@ TEST_F(WorkAhead, TextureLoadTakesPixelsOnlyForTheSameBytes) {
   EXPECT_EQ(QORWorkAhead::GetImagesTaken(), takenBefore);
   EXPECT_FALSE(QORWorkAhead::IsAllowed());
 }
+
+// An archive rewritten in place after the manager opened it and before
+// the workers open it: the same file, of the same size, in which some
+// entries of equal size changed. Gives the archive as rewritten and the
+// indexes of the entries that changed.
+struct Rewrite {
+  const char* name;
+  std::vector<QORZephArchive::Entry> (*rewrite)(std::vector<QORZephArchive::Entry> entries);
+};
+
+void PrintTo(const Rewrite& rewrite, std::ostream* out) { *out << rewrite.name; }
+
+// Pairs of neighbouring XML entries of the same size among the first
+// hundred of Entries().
+constexpr int kSwapped[] = {20, 30, 40, 50, 60, 70, 80, 90};
+
+const Rewrite kRewrites[] = {
+    {"ContentsSwapped",
+     [](std::vector<QORZephArchive::Entry> entries) {
+       for (int i : kSwapped) std::swap(entries[i].bytes, entries[i + 1].bytes);
+       return entries;
+     }},
+    {"EntriesSwapped",
+     [](std::vector<QORZephArchive::Entry> entries) {
+       for (int i : kSwapped) std::swap(entries[i], entries[i + 1]);
+       return entries;
+     }},
+};
+
+bool Changed(size_t index) {
+  for (int i : kSwapped)
+    if (index == static_cast<size_t>(i) || index == static_cast<size_t>(i) + 1) return true;
+  return false;
+}
+
+// Whether a line of Walk() tells a request that failed.
+bool Failed(const std::string& line) { return line.find(" -") == line.find(' '); }
+
+class WorkAheadRewrite : public ::testing::TestWithParam<Rewrite> {
+protected:
+  void SetUp() override {
+    QORWorkAhead::Scope probe;
+    if (!QORWorkAhead::IsAllowed()) GTEST_SKIP() << "a single processor: nothing is done ahead";
+  }
+  qortest::TempDir dir;
+};
+
+TEST_P(WorkAheadRewrite, WalkGetsEachEntryOrAFailureNeverAnother) {
+  const std::vector<QORZephArchive::Entry> entries = Entries("old", 400);
+  // Stored, so that entries of the same size keep every offset.
+  const std::string path = qortest::WriteZip(dir.file("a.zeph"), entries, true);
+  std::vector<std::string> plain;
+  {
+    QORRefPtr<QORIZephImportManager> manager = Open(path);
+    ASSERT_TRUE(manager);
+    plain = Walk(*manager);
+  }
+  const Bytes rewritten = qortest::ReadFile(qortest::WriteZip(dir.file("b.zeph"), GetParam().rewrite(entries), true));
+  ASSERT_EQ(rewritten.size(), qortest::ReadFile(path).size());
+
+  QORRefPtr<QORIZephImportManager> manager = Open(path);
+  ASSERT_TRUE(manager);
+  {
+    // Over the same file, as a shared mapping or another program's write
+    // would change it.
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.write(reinterpret_cast<const char*>(rewritten.data()), static_cast<std::streamsize>(rewritten.size()));
+    file.close();
+    ASSERT_TRUE(file);
+  }
+  const size_t refusedBefore = QORWorkAhead::GetEntriesRefused();
+  const size_t takenBefore = QORWorkAhead::GetEntriesTaken();
+  QORWorkAhead::Scope scope;
+  // The workers open the archive now, as rewritten, and read past every
+  // changed entry before the walk comes to them.
+  ASSERT_NO_FATAL_FAILURE(StartAndLetItRead(*manager, 150));
+  const std::vector<std::string> ahead = Walk(*manager);
+  ASSERT_EQ(ahead.size(), plain.size());
+  for (size_t i = 0; i < ahead.size(); ++i) {
+    if (Changed(i))
+      EXPECT_TRUE(ahead[i] == plain[i] || Failed(ahead[i])) << ahead[i] << "\n where the archive had " << plain[i];
+    else
+      EXPECT_EQ(ahead[i], plain[i]);
+  }
+  EXPECT_GE(QORWorkAhead::GetEntriesRefused(), refusedBefore + 2 * std::size(kSwapped))
+      << "the changed entries were not read ahead";
+  EXPECT_GT(QORWorkAhead::GetEntriesTaken(), takenBefore) << "the entries that did not change were not read ahead";
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlace, WorkAheadRewrite, ::testing::ValuesIn(kRewrites),
+                         [](const ::testing::TestParamInfo<Rewrite>& info) { return info.param.name; });
 
 TEST_F(WorkAhead, ArchivesInMemoryAreNotReadAhead) {
   QORRefPtr<QORIZephImportManager> manager;

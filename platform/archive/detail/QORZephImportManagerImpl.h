@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,13 @@ public:
   // none. It needs nothing of this source, which may be gone when it runs.
   using Reopener = std::function<std::unique_ptr<QORZephEntrySource>()>;
   virtual Reopener GetReopener() const { return {}; }
+  // What this source's own directory says of an entry: its size once
+  // inflated and its CRC-32. Bytes of another reading are taken for the
+  // entry only when they match it. False for a source without them.
+  virtual bool GetRecord(int index, size_t& size, uint32_t& crc) const {
+    (void)index, (void)size, (void)crc;
+    return false;
+  }
 
   // Why the last Read failed, in the words of the library that read it;
   // kept only while diagnostics are collected.

@@ -1,14 +1,15 @@
-// The work ahead of one import manager (QORWorkAhead.h): the worker reads
-// the entries ahead of the walk through a reading of the archive of its
-// own, and reads and decodes the archive's PNG images for the texture loads
-// to come.
+// The work ahead of one import manager (QORWorkAhead.h): the workers read
+// and inflate the entries ahead of the walk, each through an opening of
+// the archive of its own, and read and decode the archive's PNG images for
+// the texture loads to come.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "detail/QORImageDecodeAheadPool.h"
@@ -17,56 +18,63 @@
 
 class QORZephWorkAhead final : public QORWorkAheadTask {
 public:
-  // For a manager of count entries, reopen making a reading of the very
-  // same file (so the same entries at the same indexes); images are the
-  // indexes of the entries that may be images, in the order they are to be
-  // decoded.
-  QORZephWorkAhead(QORZephEntrySource::Reopener reopen, size_t count, std::vector<int> images, size_t limit);
+  // For a manager of count entries: reopen makes another reading of the
+  // same file, at most openings of them; images are the indexes of the
+  // entries that may be images, in the order they are to be decoded; limit
+  // bounds what is read.
+  QORZephWorkAhead(QORZephEntrySource::Reopener reopen, size_t count, size_t openings, std::vector<int> images,
+                   size_t limit);
 
-  Step RunStep() override;
+  bool RunOne() override;
 
-  // On the main thread: the bytes of entry index as the worker read them,
-  // handed over once; false when the caller is to read them itself (also
-  // when they are more than limit, the manager's bound now). Waits for a
-  // read of that entry that is running. The bytes go back with GiveBack.
-  bool TakeEntry(int index, size_t limit, unsigned char*& bytes, size_t& size);
-  // Bytes that TakeEntry handed out, done with: the worker frees them, in
-  // the memory pool of the thread that allocated them (freeing them here
-  // would contend with the worker for it).
-  void GiveBack(int index, unsigned char* bytes);
+  // On the main thread: the bytes of entry index as a worker read them,
+  // handed over once (the caller frees them with operator delete); false
+  // when the caller is to read them itself. They are handed over only when
+  // they are those of the entry that source, the manager's own reading,
+  // names at index: the same name, size and CRC-32, the CRC computed on the
+  // bytes; and no more than limit, the manager's bound now. Waits for a read
+  // of that entry that is running.
+  bool TakeEntry(const QORZephEntrySource& source, int index, size_t limit, unsigned char*& bytes, size_t& size);
 
 private:
-  // A slot's life: Unread, then Reading and Ready (the worker's) or Gone
-  // (the walk read it itself, or the worker could not), then Gone once the
-  // walk took it, or Returned until the worker frees what the walk gave
-  // back. Who changes a state is told by a compare-and-swap.
-  enum State : unsigned char { Unread, Reading, Ready, Gone, Returned };
+  // Unread, then Reading (a worker's) and Ready, or Gone: the walk read it
+  // itself, the worker could not, or the walk took it.
+  enum class State : unsigned char { Unread, Reading, Ready, Gone };
   struct Slot {
-    std::atomic<unsigned char> state{Unread};
-    QORDecodeAhead::Bytes bytes;  // the worker's while Reading, the walk's once taken
+    State state = State::Unread;
+    QORDecodeAhead::Bytes bytes;
     size_t size = 0;
+    uint32_t crc = 0;
+    const std::string* name = nullptr;  // in the directory of the opening that read it
   };
-  bool ReadAheadStep();
-  bool DecodeStep();
-  void FreeReturned();
+  // A reading of the archive of a worker's own, or null when none can be
+  // had (the file is gone or another one now).
+  std::unique_ptr<QORZephEntrySource> Open();
+  void ReadEntry(QORZephEntrySource& own, size_t index);
+  // False when the pool is full and the bytes wait for room.
+  bool DecodeImage(QORZephEntrySource& own, QORDecodeAhead::Bytes& bytes, size_t& size, int index);
 
-  // The worker's alone.
-  QORZephEntrySource::Reopener _reopen;
-  std::unique_ptr<QORZephEntrySource> _own;
-  bool _opened = false;
+  const QORZephEntrySource::Reopener _reopen;
   const std::vector<int> _images;
   const size_t _limit;
-  size_t _nextImage = 0;
-  QORDecodeAhead::Bytes _pendingImage;  // read, waiting for room in the pool
-  size_t _pendingSize = 0;
-  size_t _cursor = 0;  // the next entry to read ahead
-  size_t _swept = 0;   // slots before it hold nothing to free
-
-  // Shared with the main thread.
-  std::unique_ptr<Slot[]> _slots;
   const size_t _count;
-  std::atomic<size_t> _walk{0};  // the entry after the last one the walk took
-  std::atomic<size_t> _held{0};  // bytes read ahead and not taken
-  std::mutex _waitMutex;  // only for the walk's waiting on a running read
-  std::condition_variable _read;
+  const size_t _openings;
+
+  // Everything below is under the mutex.
+  std::mutex _mutex;
+  std::condition_variable _read;  // the walk waits on it for a running read
+  std::unique_ptr<Slot[]> _slots;
+  size_t _walk = 0;    // the entry after the last one the walk took
+  size_t _cursor = 0;  // the next entry to read ahead
+  size_t _held = 0;    // bytes read ahead and not taken
+  size_t _nextImage = 0;
+  QORDecodeAhead::Bytes _waiting;  // an image read, waiting for room in the pool
+  size_t _waitingSize = 0;
+  bool _decoding = false;  // a worker has the image that waits
+  // The openings made (all kept to the end: the slots point into their
+  // directories), and those no worker is using.
+  std::vector<std::unique_ptr<QORZephEntrySource>> _made;
+  std::vector<QORZephEntrySource*> _free;
+  size_t _opening = 0;  // openings being made
+  bool _noOpening = false;
 };
