@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The whole-process benchmark: builds zephmat and the floor program in
 # Release, generates archives of several sizes and runs both side by side on
-# each, printing wall time, peak memory and their ratios (best of RUNS runs).
+# each, printing wall time, peak memory and their ratios (best of RUNS runs,
+# the two programs taking turns). Then the same on processors the programs
+# are pinned to with taskset, 1, 2 and 4 of them, against the floor's work
+# spread over as many threads (PAR_SIZES archives).
 #
 #   bash bench/run.sh            # 2,000 (256x256 textures), 1,000, 4,000, 16,000 materials
 #   SIZES="1000 4000" RUNS=1 bash bench/run.sh
+#   SIZES= PAR_SIZES=16000 CPUS="0,1 0-3" RUNS=5 bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
@@ -14,30 +18,44 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_BUILD_TESTS=OFF
 cmake --build "$build" --target zephmat QORRmaImport generate_archive floor_import -- -j8 >/dev/null
 
 runs=${RUNS:-3}
-sizes=${SIZES:-"2000L 1000 4000 16000"}
+sizes=${SIZES-"2000L 1000 4000 16000"}
 work=$(mktemp -d "${TMPDIR:-/tmp}/qor-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Best wall time (s) and the peak resident size (KiB) of that run.
-measure() {
-  local best_time="" best_mem=""
-  for _ in $(seq "$runs"); do
-    rm -rf "$work/out" && mkdir "$work/out"
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
-      cat "$work/stderr" >&2
-      return 1
-    }
-    read -r t m <"$work/time"
-    if [ -z "$best_time" ] || awk -v a="$t" -v b="$best_time" 'BEGIN { exit !(a < b) }'; then
-      best_time=$t
-      best_mem=$m
-    fi
-  done
-  echo "$best_time $best_mem"
+# Runs "$@" once into the emptied extraction folder; prints "seconds KiB".
+once() {
+  rm -rf "$work/out" && mkdir "$work/out"
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+    cat "$work/stderr" >&2
+    return 1
+  }
+  cat "$work/time"
 }
 
-printf '%-22s %10s %10s %7s %11s %11s %7s %14s\n' archive "zephmat s" "floor s" ratio "zephmat MiB" "floor MiB" ratio "ms / material"
-for size in $sizes; do
+# The best wall time (s) of each of two commands, separated by "--", and
+# the peak resident size (KiB) of that run, run in turn RUNS times so that
+# both see the same load: "time1 mem1 time2 mem2".
+measure_pair() {
+  local first=() second=() seen=0
+  for arg in "$@"; do
+    if [ "$seen" = 0 ] && [ "$arg" = -- ]; then seen=1; continue; fi
+    if [ "$seen" = 0 ]; then first+=("$arg"); else second+=("$arg"); fi
+  done
+  local bt1="" bm1="" bt2="" bm2="" t m out
+  for _ in $(seq "$runs"); do
+    out=$(once "${first[@]}") || return 1
+    read -r t m <<<"$out"
+    if [ -z "$bt1" ] || awk -v a="$t" -v b="$bt1" 'BEGIN { exit !(a < b) }'; then bt1=$t bm1=$m; fi
+    out=$(once "${second[@]}") || return 1
+    read -r t m <<<"$out"
+    if [ -z "$bt2" ] || awk -v a="$t" -v b="$bt2" 'BEGIN { exit !(a < b) }'; then bt2=$t bm2=$m; fi
+  done
+  echo "$bt1 $bm1 $bt2 $bm2"
+}
+
+# generate SIZE ARCHIVE: the archive of that shape; sets materials and label.
+generate() {
+  local size=$1 args
   if [ "$size" = 2000L ]; then
     # 2,000 materials, 500 PNG 256x256, 20,000 ids in 200 entries, 200 connections.
     materials=2000
@@ -49,12 +67,40 @@ for size in $sizes; do
           --id-entries $((size / 10)) --connections $((size / 10)))
     label="$size"
   fi
+  "$build/bin/generate_archive" "$2" "${args[@]}"
+}
+
+if [ -n "$sizes" ]; then
+  printf '%-22s %10s %10s %7s %11s %11s %7s %14s\n' archive "zephmat s" "floor s" ratio "zephmat MiB" "floor MiB" ratio "ms / material"
+fi
+for size in $sizes; do
   archive="$work/bench-$size.zeph"
-  "$build/bin/generate_archive" "$archive" "${args[@]}"
-  read -r zt zm < <(measure "$build/bin/zephmat" "$archive" --extract-dir "$work/out")
-  read -r ft fm < <(measure "$build/bin/floor_import" "$archive" "$work/out")
+  generate "$size" "$archive"
+  read -r zt zm ft fm < <(measure_pair "$build/bin/zephmat" "$archive" --extract-dir "$work/out" -- \
+                                       "$build/bin/floor_import" "$archive" "$work/out")
   awk -v l="$label" -v zt="$zt" -v ft="$ft" -v zm="$zm" -v fm="$fm" -v n="$materials" 'BEGIN {
     printf "%-22s %10.2f %10.2f %7.2f %11.1f %11.1f %7.2f %14.3f\n", l, zt, ft, zt / ft, zm / 1024, fm / 1024, zm / fm, 1000 * zt / n
   }'
+  rm -f "$archive"
+done
+
+# On J processors (taskset), against the floor on J threads.
+par_sizes=${PAR_SIZES-16000}
+cpus_list=${CPUS:-"0 0,1 0-3"}
+if [ -n "$par_sizes" ]; then
+  echo
+  printf '%-22s %-10s %3s %10s %10s %7s %11s %11s %7s\n' archive processors J "zephmat s" "floor s" ratio "zephmat MiB" "floor MiB" ratio
+fi
+for size in $par_sizes; do
+  archive="$work/bench-$size.zeph"
+  generate "$size" "$archive"
+  for cpus in $cpus_list; do
+    j=$(taskset -c "$cpus" nproc)
+    read -r zt zm ft fm < <(measure_pair taskset -c "$cpus" "$build/bin/zephmat" "$archive" --extract-dir "$work/out" -- \
+                                         taskset -c "$cpus" "$build/bin/floor_import" "$archive" "$work/out" "$j")
+    awk -v l="$label" -v c="$cpus" -v j="$j" -v zt="$zt" -v ft="$ft" -v zm="$zm" -v fm="$fm" 'BEGIN {
+      printf "%-22s %-10s %3d %10.2f %10.2f %7.2f %11.1f %11.1f %7.2f\n", l, c, j, zt, ft, zt / ft, zm / 1024, fm / 1024, zm / fm
+    }'
+  done
   rm -f "$archive"
 done

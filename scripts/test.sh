@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds both presets
-# and runs every test of each, then fuzzes each fuzz target for a few
+# and runs every test of each, builds the ThreadSanitizer preset's tests
+# and runs the archive importer's and the host's (the work ahead's threads
+# are there), then fuzzes each fuzz target for a few
 # seconds on its corpus (sanitizer build) and builds the fuzz tree without
 # sanitizers as well. Exits non-zero on the first failure. QOR_JOBS sets
 # how many compile and test jobs run at once (default 8).
@@ -14,7 +16,7 @@ fi
 bash scripts/setup.sh
 passed=0
 failed=0
-for preset in default asan; do
+for preset in default asan tsan; do
   echo "== $preset =="
   cmake --preset "$preset"
   cmake --build --preset "$preset" --parallel "$jobs"
@@ -36,5 +38,5 @@ echo "== fuzz-plain =="
 # The fuzz tree builds without sanitizers too (the long campaigns use it).
 cmake --preset fuzz-plain >/dev/null
 cmake --build --preset fuzz-plain --parallel "$jobs"
-# One closing line for both presets' tests.
+# One closing line for the presets' tests.
 echo "tests: $passed passed, $failed failed"

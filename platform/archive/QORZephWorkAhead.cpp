@@ -108,7 +108,7 @@ bool QORZephWorkAhead::RunOne() {
     did = DecodeImage(*own, bytes, size, image);
     std::lock_guard<std::mutex> lock(_mutex);
     _decoding = false;
-    if (bytes) {  // the pool is full: offered again once a load took some
+    if (!did) {  // the pool is full: offered again once a load took some
       _waiting = std::move(bytes);
       _waitingSize = size;
     }

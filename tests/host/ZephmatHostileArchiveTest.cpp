@@ -118,8 +118,8 @@ class HostileArchive : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileArchive, EndsWithAnExitCodeUnderAGibibyte) {
   qortest::TempDir dir;
   const std::string archive = qortest::WriteZip(dir.file("hostile.zeph"), GetParam().entries());
-#if defined(__SANITIZE_ADDRESS__)
-  const std::string limit;  // the sanitizer reserves more address space than any limit
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string limit;  // a sanitizer reserves more address space than any limit
 #else
   const std::string limit = "ulimit -v 1048576; ";
 #endif

@@ -36,8 +36,8 @@ std::string ReflectingFeature(const std::string& reflectivity) {
 }
 
 TEST(ZephmatOutOfMemory, CompletesOrSaysWhereItRanOut) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
 #else
   // Four materials reflecting the same image, each in a face of its own.
   std::string references = "<Refs>";

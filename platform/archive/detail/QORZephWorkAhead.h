@@ -51,7 +51,8 @@ private:
   // had (the file is gone or another one now).
   std::unique_ptr<QORZephEntrySource> Open();
   void ReadEntry(QORZephEntrySource& own, size_t index);
-  // False when the pool is full and the bytes wait for room.
+  // False when the pool is full and bytes are to wait for room; true when
+  // the image is decoded, or is not to be.
   bool DecodeImage(QORZephEntrySource& own, QORDecodeAhead::Bytes& bytes, size_t& size, int index);
 
   const QORZephEntrySource::Reopener _reopen;
