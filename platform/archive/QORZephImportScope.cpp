@@ -1,14 +1,22 @@
 // The archive being imported: a process-wide chain of scopes, innermost
 // first. Only the platform's main thread uses it, so nothing is locked.
 #include "QORZephArchive.h"
+#include "detail/QORZephImportScopeState.h"
 
 namespace {
 
 QORZephImportScope* g_innermost = nullptr;
+unsigned long long g_constructions = 0;
 
 }  // namespace
 
+QORZephImportScope* QORCurrentImportScope(unsigned long long& constructions) {
+  constructions = g_constructions;
+  return g_innermost;
+}
+
 QORZephImportScope::QORZephImportScope(QORIZephImportManager* manager) : _manager(manager), _outer(g_innermost) {
+  ++g_constructions;
   if (_manager) _manager->AddRef();
   g_innermost = this;
 }

@@ -160,7 +160,14 @@ uint64_t QORDigestBytes(const unsigned char* bytes, size_t size) {
   return hash;
 }
 
+namespace {
+unsigned long long g_openedForWriting = 0;
+}  // namespace
+
+unsigned long long QORWrittenFiles::OpenedCount() { return g_openedForWriting; }
+
 bool QORWrittenFiles::Opened(int descriptor, const std::string& path, bool truncated, bool cutAtClose) {
+  ++g_openedForWriting;
   try {
     Record().erase(path);
     Writing writing;

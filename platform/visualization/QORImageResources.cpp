@@ -11,11 +11,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 
 #include "QORPixelImage.h"
 #include "detail/QORImageResolution.h"
+#include "detail/QORWrittenFiles.h"
+#include "detail/QORZephImportScopeState.h"
 
 #ifndef QOR_RESOURCE_BUILD_DIR
 #define QOR_RESOURCE_BUILD_DIR ""
@@ -90,7 +93,72 @@ std::string Candidate(const std::string& folder, const std::string& name, const 
 
 constexpr const char* kExtensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".tga"};
 
+// The last bare name found beside the library, as it was found, for the
+// rest of the import in which it was looked at: every basic material asks
+// for the built-in environment map by bare name, and looking at the file
+// again for each would only tell what the first look told. Nothing the
+// import does can change the file unseen: the one way this process writes
+// files (QORFOpen) counts its openings, and any opening forgets the answer.
+// A change by another program while the import runs is seen from the next
+// import on, as if it had come after this one: which materials would see
+// it is a matter of timing anyway. A stamp too fresh to prove anything is
+// not kept (the readers then read the file again, as always).
+struct SettledName {
+  bool valid = false;
+  std::string name;
+  std::string path;
+  QORFileStamp stamp;
+  const QORZephImportScope* scope = nullptr;
+  unsigned long long constructions = 0;
+  unsigned long long writes = 0;
+};
+
+bool g_settleNames = true;
+
+SettledName& Settled() {
+  static SettledName* settled = new SettledName;
+  return *settled;
+}
+
+// The settled answer for name, if it still holds in the current import.
+bool FindSettled(const std::string& name, std::string& path, QORFileStamp& stamp) {
+  const SettledName& settled = Settled();
+  if (!settled.valid || settled.name != name) return false;
+  unsigned long long constructions = 0;
+  const QORZephImportScope* scope = QORCurrentImportScope(constructions);
+  if (!scope || scope != settled.scope || constructions != settled.constructions ||
+      QORWrittenFiles::OpenedCount() != settled.writes)
+    return false;
+  path = settled.path;
+  stamp = settled.stamp;
+  return true;
+}
+
+void Settle(const std::string& name, const std::string& path, const QORFileStamp& stamp) {
+  SettledName& settled = Settled();
+  settled.valid = false;
+  unsigned long long constructions = 0;
+  const QORZephImportScope* scope = QORCurrentImportScope(constructions);
+  if (!g_settleNames || !scope || stamp.IsRecent()) return;
+  try {
+    settled.name = name;
+    settled.path = path;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  settled.stamp = stamp;
+  settled.scope = scope;
+  settled.constructions = constructions;
+  settled.writes = QORWrittenFiles::OpenedCount();
+  settled.valid = true;
+}
+
 }  // namespace
+
+void QORSetSettledImageNames(bool settle) {
+  g_settleNames = settle;
+  Settled().valid = false;
+}
 
 QORString QORPixelImage::GetResourceDirectory() {
   if (const char* fromEnvironment = ResourceOverride()) return QORString(fromEnvironment);
@@ -124,10 +192,16 @@ QORString QORResolveImageFile(const QORString& name, QORFileStamp& stamp, bool& 
   // the file is the first candidate there. Otherwise the folder is found
   // as GetResourceDirectory finds it.
   if (!ResourceOverride() && !NextToLibrary().empty()) {
-    std::string first = Candidate(NextToLibrary(), text, kExtensions[0]);
+    std::string first;
+    if (g_settleNames && FindSettled(text, first, stamp)) {
+      stamped = true;
+      return QORString(std::move(first));
+    }
+    first = Candidate(NextToLibrary(), text, kExtensions[0]);
     if (IsRegularFile(first, status)) {
       stamp.From(status);
       stamped = true;
+      Settle(text, first, stamp);
       return QORString(std::move(first));
     }
   }

@@ -25,6 +25,10 @@ public:
   // the end of what was written. False when the write cannot be followed
   // (out of memory); the caller then empties the file itself.
   static bool Opened(int descriptor, const std::string& path, bool truncated, bool cutAtClose);
+  // How many files this process opened for writing so far: a reader that
+  // trusts what it saw of a file while this stays the same knows that the
+  // process wrote nothing meanwhile.
+  static unsigned long long OpenedCount();
   static bool IsOpen(int descriptor);
   static void Wrote(int descriptor, const void* bytes, size_t size, bool complete);
   // Before the descriptor is closed: makes the cut put off at the open and
