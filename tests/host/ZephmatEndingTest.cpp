@@ -114,13 +114,19 @@ TEST_F(ZephmatEnding, FileSizeLimitFailsTheFilesThatDoNotFit) {
   EXPECT_EQ(cause, std::strerror(EFBIG));
 }
 
-// Export's import writes its report under the same limit: the report does
-// not fit, and the export fails with the reason, never by SIGXFSZ.
+// Export writes its import's report and then its own files under the
+// same limit: a failure with its reason, never the end of the process by
+// SIGXFSZ. The report fits under the larger limit, the sphere's glTF
+// binary does not.
 TEST_F(ZephmatEnding, FileSizeLimitFailsTheExportWithAReason) {
   const std::string archive = qortest::WriteZip(dir.file("a.zeph"), Textured({{"tex.png", NoisePng(2)}}));
-  const qortest::HostRun run = qortest::ZephmatUnderFileSizeLimit({"export", archive, "--gltf", dir.file("o.glb")}, 512);
-  EXPECT_EQ(run.exitCode, 1) << "1000 + n: ended by signal n\n" << run.err;
-  EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
+  for (const rlim_t limit : {rlim_t{512}, rlim_t{16384}}) {
+    const qortest::HostRun run =
+        qortest::ZephmatUnderFileSizeLimit({"export", archive, "--gltf", dir.file("o.glb")}, limit);
+    EXPECT_EQ(run.exitCode, 1) << limit << " bytes; 1000 + n: ended by signal n\n" << run.err;
+    EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << limit << " bytes\n" << run.err;
+    EXPECT_FALSE(fs::exists(dir.file("o.glb"))) << limit << " bytes";
+  }
 }
 
 struct SignalCase {

@@ -19,8 +19,9 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// Room for the export's folder and the import's, with some to spare.
-constexpr int kFolders = 4;
+// Room for the export's folder, the import's and the files being written,
+// with some to spare.
+constexpr int kPaths = 8;
 // Folders within a registered folder that are emptied too: the export's
 // folder holds the folder of extracted files.
 constexpr int kDepth = 4;
@@ -37,7 +38,7 @@ struct Slot {
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
-Slot g_slots[kFolders];
+Slot g_slots[kPaths];
 std::atomic<pid_t> g_child{0};
 std::atomic<bool> g_ending{false};
 
@@ -66,7 +67,9 @@ void EmptyFolder(int folder, int depth) {
   }
 }
 
-void RemoveFolder(const char* path) {
+void Remove(const char* path) {
+  // Linux answers EISDIR for a folder, POSIX allows EPERM.
+  if (::unlink(path) == 0 || (errno != EISDIR && errno != EPERM)) return;
   for (int pass = 0; pass < kPasses; ++pass) {
     const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return;
@@ -89,7 +92,7 @@ void End(int signal) {
     }
   }
   for (Slot& slot : g_slots)
-    if (slot.state.load() == kReady) RemoveFolder(slot.path);
+    if (slot.state.load() == kReady) Remove(slot.path);
   ::_exit(128 + signal);
 }
 
@@ -120,12 +123,12 @@ void ZephmatSignals::Install() {
   }
 }
 
-int ZephmatSignals::RemoveOnSignal(const std::string& folder) {
-  if (folder.empty() || folder.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < kFolders; ++i) {
+int ZephmatSignals::RemoveOnSignal(const std::string& path) {
+  if (path.empty() || path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kPaths; ++i) {
     int expected = kFree;
     if (!g_slots[i].state.compare_exchange_strong(expected, kClaimed)) continue;
-    std::memcpy(g_slots[i].path, folder.c_str(), folder.size() + 1);
+    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
     g_slots[i].state.store(kReady);
     return i;
   }
@@ -133,7 +136,7 @@ int ZephmatSignals::RemoveOnSignal(const std::string& folder) {
 }
 
 void ZephmatSignals::Forget(int registration) {
-  if (registration >= 0 && registration < kFolders) g_slots[registration].state.store(kFree);
+  if (registration >= 0 && registration < kPaths) g_slots[registration].state.store(kFree);
 }
 
 void ZephmatSignals::SetChild(pid_t child) { g_child.store(child); }

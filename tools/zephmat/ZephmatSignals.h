@@ -17,11 +17,12 @@ public:
   // with ignored (nohup, a shell's background job) stays ignored.
   static void Install();
 
-  // While folder is registered a signal removes it with everything in it
-  // (never following a symbolic link). Returns the registration for
-  // Forget, or -1 when none is left or the path is too long.
-  static int RemoveOnSignal(const std::string& folder);
-  // Ends a registration, once the folder is removed the usual way.
+  // While path is registered a signal removes it: a file, or a folder with
+  // everything in it (never following a symbolic link). Returns the
+  // registration for Forget, or -1 when none is left or the path is too
+  // long.
+  static int RemoveOnSignal(const std::string& path);
+  // Ends a registration, once the path is removed or renamed the usual way.
   static void Forget(int registration);
 
   // While set (not 0), a signal is first handed on to this child process,
