@@ -1,13 +1,12 @@
 // zephmat batch over 40 generated archives, two of them damaged and one
 // missing, four at a time through GNU parallel: the summary, --resume, an
 // interrupted run resumed, and parallel's local login.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +18,8 @@
 #include "QORTestHostEnvironment.h"
 #include "QORTestSupport.h"
 #include "ZephmatArchives.h"
+#include "ZephmatBatchRun.h"
 
-extern char** environ;
 
 using nlohmann::json;
 
@@ -74,13 +73,7 @@ protected:
     return qortest::Zephmat(arguments, dir.file("batch.err"));
   }
 
-  static std::vector<json> Summary(const std::string& out) {
-    std::vector<json> lines;
-    std::ifstream in(out + "/summary.jsonl");
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(json::parse(line));
-    return lines;
-  }
+  static std::vector<json> Summary(const std::string& out) { return qortest::BatchSummary(out); }
 
   // The sequence numbers in parallel's job log, one per job run.
   static std::vector<int> JobLogSeqs(const std::string& out) {
@@ -161,34 +154,36 @@ TEST_F(BatchTest, InterruptedRunResumes) {
   // Jobs started 50 ms apart, so that the run is still going when the
   // signal comes.
   qortest::ScopedEnv slow{"PARALLEL", "--delay 0.05"};
-  std::vector<std::string> arguments = {ZEPHMAT_FILE, "batch", dir.file("list.txt"), "--out", out, "--jobs", "4"};
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, dir.file("interrupted.out").c_str(), O_WRONLY | O_CREAT, 0644);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = qortest::StartZephmat({"batch", dir.file("list.txt"), "--out", out, "--jobs", "4"},
+                                          dir.file("interrupted.out"));
+  ASSERT_GT(pid, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (JobLogSeqs(out).size() < 3 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(qortest::WaitFor(pid), 143);
 
   const auto done = JobLogSeqs(out);
   ASSERT_GE(done.size(), 3u);
   ASSERT_LT(done.size(), archives.size()) << "the run finished before it was interrupted";
+  // The summary is written, the jobs that had started are in it, and the
+  // output says how to go on.
+  const auto lines = Summary(out);
+  ASSERT_EQ(lines.size(), archives.size());
+  const auto notRun = std::count_if(lines.begin(), lines.end(), [](const json& line) { return line["exit_code"].is_null(); });
+  EXPECT_EQ(static_cast<size_t>(notRun), archives.size() - done.size());
+  std::ifstream printed(dir.file("interrupted.out"));
+  const std::string text((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("interrupted: " + std::to_string(notRun) + " not run; rerun with --resume"), std::string::npos)
+      << text;
 
   qortest::ScopedEnv fast{"PARALLEL", nullptr};
   const qortest::Run resumed = Batch(out, {"--resume"});
   EXPECT_EQ(resumed.exitCode, 1) << resumed.out;
-  const auto seqs = JobLogSeqs(out);
   // Each archive ran exactly once over the two runs.
-  EXPECT_EQ(seqs.size(), archives.size());
-  EXPECT_EQ(std::set<int>(seqs.begin(), seqs.end()).size(), archives.size());
+  const auto runs = qortest::BatchJobsRun(out);
+  EXPECT_EQ(runs.size(), archives.size());
+  for (const auto& [job, count] : runs) EXPECT_EQ(count, 1) << "job " << job;
   ExpectCompleteSummary(out);
 }
 

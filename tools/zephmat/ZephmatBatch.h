@@ -1,4 +1,5 @@
-// zephmat batch: one zephmat process per archive, run through GNU parallel,
+// zephmat batch: one zephmat job per archive, run through GNU parallel on
+// this machine or on others, the plan that ties each result to its archive,
 // and the summary of the run.
 #pragma once
 
@@ -11,8 +12,10 @@ struct ZephmatBatchOptions {
   bool resume = false;
   bool noBar = false;
   std::string sshLoginFile;
+  bool transfer = false;  // send each archive to its machine and bring its results back
 };
 
 // Runs the batch; returns 0 when every archive was imported, 1 when one
-// failed or did not run, or the input could not be used.
+// failed or did not run, or the input could not be used, 128 + the signal
+// when SIGINT or SIGTERM interrupted it.
 int RunBatch(const ZephmatBatchOptions& options);

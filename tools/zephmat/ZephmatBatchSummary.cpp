@@ -1,10 +1,7 @@
 // summary.jsonl and the printed summary of a batch.
 #include "ZephmatBatchSummary.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 using nlohmann::json;
@@ -14,23 +11,52 @@ namespace {
 
 constexpr size_t FailuresPrinted = 10;
 
-// The first line of a job's standard error: zephmat's own message.
-std::string FirstLine(const fs::path& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
+std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// A name on one printed line.
+std::string OneLine(std::string text) {
+  for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.replace(at, 1, "\\n");
+  return text;
 }
 
 }  // namespace
 
-// A header, then Seq, Host, Starttime, JobRuntime, Send, Receive, Exitval,
-// Signal, Command, tab-separated.
-std::map<int, ZephmatJobRecord> ReadBatchJobLog(const fs::path& path) {
-  std::map<int, ZephmatJobRecord> jobs;
-  std::ifstream in(path);
+fs::path BatchJobFile(const fs::path& out, const char* folder, int id) {
+  const std::string name = std::to_string(id) + (std::string(folder) == "logs" ? ".err" : ".json");
+  return out / folder / name;
+}
+
+bool ReadBatchRow(const fs::path& out, int id, const std::string& path, json& row) {
+  std::ifstream in(BatchJobFile(out, "rows", id));
+  if (!in.is_open()) return false;
   std::string line;
   std::getline(in, line);
+  row = json::parse(line, nullptr, false);
+  return row.is_object() && row.contains("archive") && row["archive"] == path && row.contains("exit_code") &&
+         row["exit_code"].is_number_integer();
+}
+
+bool WriteBatchRow(const fs::path& out, int id, const json& row) {
+  const fs::path file = BatchJobFile(out, "rows", id);
+  const fs::path written = file.string() + ".new";
+  {
+    std::ofstream stream(written, std::ios::trunc);
+    stream << Dump(row) << "\n";
+    stream.close();
+    if (!stream) return false;
+  }
+  std::error_code ec;
+  fs::rename(written, file, ec);
+  return !ec;
+}
+
+// A header, then Seq, Host, Starttime, JobRuntime, Send, Receive, Exitval,
+// Signal, Command, tab-separated.
+std::map<int, ZephmatJobRecord> ReadBatchJobLog(const fs::path& path, std::streamoff from) {
+  std::map<int, ZephmatJobRecord> jobs;
+  std::ifstream in(path);
+  in.seekg(from);
+  std::string line;
   while (std::getline(in, line)) {
     std::vector<std::string> fields;
     std::stringstream stream(line);
@@ -45,56 +71,49 @@ std::map<int, ZephmatJobRecord> ReadBatchJobLog(const fs::path& path) {
       record.exitCode = signal != 0 ? 128 + signal : std::stoi(fields[6]);
       jobs[seq] = record;
     } catch (const std::exception&) {
-      continue;  // a line cut short by a kill
+      continue;  // the header, or a line cut short by a kill
     }
   }
   return jobs;
 }
 
-bool WriteBatchSummary(const std::vector<std::string>& archives, const fs::path& out, ZephmatBatchTotals& totals) {
-  const auto jobs = ReadBatchJobLog(out / "joblog.tsv");
+bool WriteBatchSummary(const std::vector<ZephmatBatchArchive>& archives, const fs::path& out,
+                       ZephmatBatchTotals& totals) {
   std::ofstream summary(out / "summary.jsonl", std::ios::trunc);
   totals.archives = archives.size();
-  for (size_t i = 0; i < archives.size(); ++i) {
-    const std::string seq = std::to_string(i + 1);
-    json line = {{"path", archives[i]}};
-    auto job = jobs.find(static_cast<int>(i) + 1);
-    if (job == jobs.end()) {
+  for (const ZephmatBatchArchive& archive : archives) {
+    const std::string name = EscapedBatchName(archive.path);
+    json line = {{"path", name}};
+    if (name != archive.path) line["path_escaped"] = true;
+    json row;
+    if (!archive.unfit.empty()) {
+      line["exit_code"] = 1;
+      line["message"] = "zephmat: " + name + ": " + archive.unfit;
+    } else if (!ReadBatchRow(out, archive.id, archive.path, row)) {
+      line["job"] = archive.id;
       line["exit_code"] = nullptr;
       ++totals.notRun;
-      summary << line.dump() << "\n";
+      summary << Dump(line) << "\n";
       continue;
+    } else {
+      line["job"] = archive.id;
+      for (const char* key : {"exit_code", "time", "elements", "materials", "failures", "message"})
+        if (row.contains(key)) line[key] = row[key];
     }
-    const int exitCode = job->second.exitCode;
-    line["exit_code"] = exitCode;
-    line["time"] = job->second.runtime;
+    const int exitCode = line["exit_code"].get<int>();
     if (exitCode != 0) {
       ++totals.byExitCode[exitCode];
-      const std::string message = FirstLine(out / "logs" / (seq + ".err"));
-      if (!message.empty()) line["message"] = message;
-      totals.failed.push_back(archives[i] + " (exit " + std::to_string(exitCode) + ")" +
-                              (message.empty() ? "" : ": " + message));
-      summary << line.dump() << "\n";
-      continue;
+      const std::string message = line.value("message", "");
+      totals.failed.push_back(OneLine(name) + " (exit " + std::to_string(exitCode) + ")" +
+                              (message.empty() ? "" : ": " + OneLine(message)));
+    } else {
+      ++totals.imported;
+      line["report"] = BatchJobFile(out, "reports", archive.id).string();
+      totals.elements += line.value("elements", 0LL);
+      totals.materials += line.value("materials", 0LL);
+      totals.failures += line.value("failures", 0LL);
     }
-    ++totals.imported;
-    const fs::path reportFile = out / "reports" / (seq + ".json");
-    std::ifstream in(reportFile);
-    const json report = json::parse(in, nullptr, false);
-    if (report.is_object()) {
-      const json& elements = report.value("elements", json::array());
-      // The report counts its failing elements itself.
-      const long long failing = report.value("summary", json::object()).value("failures", 0LL);
-      const size_t materials = report.value("materials", json::object()).size();
-      line["elements"] = elements.size();
-      line["materials"] = materials;
-      line["failures"] = failing;
-      line["report"] = reportFile.string();
-      totals.elements += static_cast<long long>(elements.size());
-      totals.materials += static_cast<long long>(materials);
-      totals.failures += failing;
-    }
-    summary << line.dump() << "\n";
+    summary << Dump(line) << "\n";
   }
   summary.close();
   return static_cast<bool>(summary);
@@ -117,5 +136,6 @@ void PrintBatchTotals(const ZephmatBatchTotals& totals, const fs::path& out, std
   for (size_t i = 0; i < totals.failed.size() && i < FailuresPrinted; ++i) stream << "failed: " << totals.failed[i] << "\n";
   if (totals.failed.size() > FailuresPrinted)
     stream << "... and " << totals.failed.size() - FailuresPrinted << " more failed\n";
-  stream << "summary: " << (out / "summary.jsonl").string() << ", job log: " << (out / "joblog.tsv").string() << "\n";
+  stream << "summary: " << EscapedBatchName((out / "summary.jsonl").string())
+         << ", job log: " << EscapedBatchName((out / "joblog.tsv").string()) << "\n";
 }

@@ -7,6 +7,7 @@
 
 #include "ZephmatArchiveReport.h"
 #include "ZephmatBatch.h"
+#include "ZephmatBatchJob.h"
 #include "ZephmatGltfExport.h"
 #include "ZephmatLeftOut.h"
 #include "ZephmatOptions.h"
@@ -16,8 +17,10 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kMaxJobs = 4096;
 
 int Parse(CLI::App& app, int argc, char** argv) {
+  SetUsageMessages(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -97,28 +100,52 @@ int Preview(int argc, char** argv) {
 }
 
 int Batch(int argc, char** argv) {
-  CLI::App app{"zephmat batch: imports many archives, one zephmat process each, through GNU parallel",
+  CLI::App app{"zephmat batch: imports many archives, one zephmat job each, through GNU parallel",
                "zephmat batch"};
   ZephmatBatchOptions options;
   app.add_option("LIST|DIR", options.input,
                  "a file listing archives (one path a line) or a folder whose *.zeph and *.zip files are imported")
       ->required();
-  app.add_option("--out", options.out, "the folder for the reports, job log and summary (made when missing)")
+  app.add_option("--out", options.out, "the folder for the reports, plan, job log and summary (made when missing)")
       ->type_name("DIR")
       ->required();
-  app.add_option("--jobs", options.jobs, "archives imported at once (default: one per core)")
+  app.add_option("--jobs", options.jobs, "archives imported at once on each machine (default: one per core)")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
-  app.add_flag("--resume", options.resume, "skip the archives that the job log in DIR shows as done");
-  app.add_option("--sshloginfile", options.sshLoginFile,
-                 "run on the machines that FILE lists (GNU parallel's --sshloginfile; \":\" is this machine)")
-      ->type_name("FILE");
+      ->check(WholeNumberFrom(1, kMaxJobs));
+  app.add_flag("--resume", options.resume,
+               "carry on in DIR: archives done and unchanged since are kept, new and changed ones run");
+  CLI::Option* logins = app.add_option("--sshloginfile", options.sshLoginFile,
+                                       "run on the machines that FILE lists (GNU parallel's --sshloginfile; \":\" is "
+                                       "this machine)")
+                            ->type_name("FILE");
+  app.add_flag("--transfer", options.transfer,
+               "send each archive to the machine that imports it and bring its results back, for machines that "
+               "share no file system with this one (needs rsync there)")
+      ->needs(logins);
   app.add_flag("--no-bar", options.noBar, "leave out the progress bar (shown only on a terminal anyway)");
-  app.footer("Writes DIR/summary.jsonl (one line per archive), DIR/joblog.tsv, DIR/reports/N.json, DIR/logs/.\n"
-             "Exit status: 0 every archive imported, 1 one failed or did not run, 2 bad usage.\n"
-             "Example: zephmat batch build/default/examples --out batch-out --jobs 4");
+  app.footer("Writes DIR/summary.jsonl (one line per archive), DIR/plan.jsonl, DIR/joblog.tsv, DIR/reports/N.json,\n"
+             "DIR/rows/, DIR/logs/. SIGINT or SIGTERM: no new archive starts, the running ones finish, the summary\n"
+             "is written; --resume carries on. Archive names are handed to GNU parallel as data, never as its\n"
+             "replacement strings; a name that is not UTF-8 or holds a line feed fails alone.\n"
+             "Exit status: 0 every archive imported, 1 one failed or did not run, 2 bad usage, 130 / 143\n"
+             "interrupted by SIGINT / SIGTERM.\n"
+             "Example: zephmat batch build/default/examples --out batch-out --jobs 4\n"
+             "Described in docs/batch.md.");
   if (int code = Parse(app, argc, argv); code >= 0) return code;
   return RunBatch(options);
+}
+
+int Job(int argc, char** argv) {
+  CLI::App app{"zephmat job: imports one archive of a batch (run by zephmat batch, on whichever machine takes it)",
+               "zephmat job"};
+  ZephmatBatchJobOptions options;
+  app.add_option("ARCHIVE", options.archive, "the archive to import")->required();
+  app.add_option("REPORT", options.report, "the JSON report to write")->required();
+  app.add_option("ROW", options.row, "its summary row, written when the import has ended")->required();
+  app.add_option("LOG", options.log, "the import's standard output and error")->required();
+  app.footer("Exit status: the import's (128 + the signal that ended it), 1 when it could not be run.");
+  if (int code = Parse(app, argc, argv); code >= 0) return code;
+  return RunBatchJob(options);
 }
 
 }  // namespace
@@ -127,7 +154,8 @@ const char* ZephmatCommandsHelp() {
   return "Commands (each has its own --help):\n"
          "  zephmat export ARCHIVE --gltf OUT.gltf|OUT.glb   every material as glTF 2.0, one sphere each\n"
          "  zephmat preview ARCHIVE --out DIR                DIR/index.html shows the materials in a browser\n"
-         "  zephmat batch LIST|DIR --out DIR [--jobs N]      many archives through GNU parallel, with a summary";
+         "  zephmat batch LIST|DIR --out DIR [--jobs N]      many archives through GNU parallel, with a summary\n"
+         "  zephmat job ARCHIVE REPORT ROW LOG              one archive of a batch (zephmat batch runs it)";
 }
 
 int RunZephmatCommand(int argc, char** argv) {
@@ -142,5 +170,6 @@ int RunZephmatCommand(int argc, char** argv) {
   if (std::strcmp(argv[1], "export") == 0) return run(Export);
   if (std::strcmp(argv[1], "preview") == 0) return run(Preview);
   if (std::strcmp(argv[1], "batch") == 0) return run(Batch);
+  if (std::strcmp(argv[1], "job") == 0) return run(Job);
   return -1;
 }

@@ -20,6 +20,31 @@ void AddImportOptions(CLI::App& app, ZephmatOptions& options) {
 
 }  // namespace
 
+CLI::Validator WholeNumberFrom(int low, int high) {
+  const std::string range = std::to_string(low) + " to " + std::to_string(high);
+  return CLI::Validator(
+      [low, high, range](std::string& value) -> std::string {
+        size_t used = 0;
+        long long number = 0;
+        try {
+          number = std::stoll(value, &used);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        if (used == 0 || used != value.size() || number < low || number > high)
+          return "\"" + value + "\" is not a whole number from " + range;
+        return {};
+      },
+      "NUMBER " + range);
+}
+
+void SetUsageMessages(CLI::App& app) {
+  app.failure_message([](const CLI::App* command, const CLI::Error& error) {
+    return "zephmat: " + std::string(error.what()) + "\nRun '" + command->get_name() +
+           " --help' for more information.\n";
+  });
+}
+
 void AddSettingsOptions(CLI::App& app, std::string& settingsDir, std::string& occurrencesFile) {
   app.add_option("--settings", settingsDir, "read settings repositories from DIR")->type_name("DIR");
   app.add_option("--occurrences", occurrencesFile, "occurrence multiplicities: lines of occurrence ids, a tab, a count")
@@ -48,6 +73,7 @@ int ParseZephmatOptions(int argc, char** argv, ZephmatOptions& options) {
   show->add_option("ARCHIVE", options.archive, "the Zeph archive (a zip file) to import")->required();
   show->add_option("KEY", options.keys, "show only the materials of these cache keys (reference numbers)");
   AddImportOptions(*show, options);
+  SetUsageMessages(app);
 
   try {
     app.parse(argc, argv);

@@ -18,7 +18,16 @@ struct ZephmatOptions {
 
 namespace CLI {
 class App;
-}
+class Validator;
+}  // namespace CLI
+
+// A check of an option's value: a whole number from low to high; the
+// message of any other value names the range.
+CLI::Validator WholeNumberFrom(int low, int high);
+
+// Usage errors said as zephmat's own messages ("zephmat: WHAT"), followed
+// by where to read more.
+void SetUsageMessages(CLI::App& app);
 
 // The options of every command that imports: the settings folder and the
 // occurrence multiplicities.
