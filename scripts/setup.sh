@@ -15,7 +15,7 @@ packages=(
   python3 python3-jsonschema help2man dpkg-dev file
   clang libclang-rt-dev llvm
   time linux-perf valgrind
-  openssh-server openssh-client
+  openssh-server openssh-client rsync
 )
 # node and npm: Debian's, unless the machine already has them (a node from
 # elsewhere brings its own npm, which Debian's npm package would conflict with).
