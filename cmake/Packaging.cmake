@@ -8,13 +8,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 find_program(QOR_HELP2MAN help2man)
 if(QOR_HELP2MAN)
   set(QOR_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/zephmat.1)
+  set(QOR_MAN_INCLUDE ${CMAKE_CURRENT_BINARY_DIR}/zephmat-sections.h2m)
   add_custom_command(
     OUTPUT ${QOR_MAN_PAGE}
+    COMMAND ${CMAKE_COMMAND} -D ZEPHMAT=$<TARGET_FILE:zephmat> -D SECTIONS=${PROJECT_SOURCE_DIR}/tools/zephmat/zephmat.h2m
+            -D OUTPUT=${QOR_MAN_INCLUDE} -P ${PROJECT_SOURCE_DIR}/cmake/ZephmatManPage.cmake
     COMMAND ${QOR_HELP2MAN} --no-info --section=1
             "--name=import the rendering materials of a Zeph archive and report what they hold"
-            --include=${PROJECT_SOURCE_DIR}/tools/zephmat/zephmat.h2m
+            --include=${QOR_MAN_INCLUDE}
             --output=${QOR_MAN_PAGE} $<TARGET_FILE:zephmat>
-    DEPENDS zephmat ${PROJECT_SOURCE_DIR}/tools/zephmat/zephmat.h2m
+    DEPENDS zephmat ${PROJECT_SOURCE_DIR}/tools/zephmat/zephmat.h2m ${PROJECT_SOURCE_DIR}/cmake/ZephmatManPage.cmake
     COMMENT "Making the zephmat man page"
     VERBATIM)
   add_custom_target(zephmat_man_page ALL DEPENDS ${QOR_MAN_PAGE})
