@@ -3,11 +3,12 @@
 # textures), imported one after another (`zephmat ARCHIVE --json REPORT`
 # each) and by `zephmat batch --jobs J`, each pinned to J processors with
 # taskset, paired in one run: every round runs both, one after the other.
-# Prints the speed-up (one after another / batch) of each J, and the
-# batch's overhead per archive (batch --jobs 1 against one after another).
+# Prints the speed-up (one after another / batch) of each J, and what the
+# batch adds per archive, in wall time (times J) and in processor time.
 #
 #   bash bench/batch.sh                 # 32 archives, J = 1, 2, 4, best of 3 rounds
 #   COUNT=64 JOBS="4 8" RUNS=1 bash bench/batch.sh
+#   NICE=-10 bash bench/batch.sh        # as root: both sides ahead of the machine's other load
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
@@ -19,6 +20,7 @@ cmake --build "$build" --target zephmat QORRmaImport generate_archive -- -j8 >/d
 count=${COUNT:-32}
 jobs=${JOBS:-"1 2 4"}
 runs=${RUNS:-3}
+nice=${NICE:-0}
 zephmat=$(realpath "$build/bin/zephmat")
 work=$(mktemp -d "${TMPDIR:-/tmp}/qor-bench-batch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -29,17 +31,15 @@ mkdir "$work/in"
 for i in $(seq -w "$count"); do cp "$work/archive.zeph" "$work/in/a$i.zeph"; done
 ls "$work"/in/*.zeph >"$work/list.txt"
 
-# Wall time (s) of a command.
-wall() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>"$work/stderr" || {
+# Wall time and processor time (user + system of the whole process tree),
+# in seconds, of a command.
+measure() {
+  /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
     # A batch whose archives all imported exits 0.
     cat "$work/stderr" >&2
     return 1
   }
-  end=$(date +%s.%N)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
+  awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$work/time"
 }
 
 # The same imports one after another, each with its report.
@@ -51,28 +51,26 @@ while read -r archive; do
 done <"$3"
 END
 
-printf '%-6s %-10s %14s %10s %9s %10s\n' jobs cpus "one by one s" "batch s" speed-up "J x 0.75"
+# The machine's other load slows the wall times of both alike only when it
+# is light; the processor times say what the batch itself adds.
+printf '%-5s %-6s %13s %9s %9s %9s %12s %12s\n' jobs cpus "one by one s" "batch s" speed-up "J x 0.75" \
+  "cpu 1by1 s" "cpu batch s"
 for j in $jobs; do
   cpus="0-$((j - 1))"
   best=""
-  best_seq=""
-  best_batch=""
   for _ in $(seq "$runs"); do
     mkdir "$work/seq"
-    s=$(wall taskset -c "$cpus" bash "$work/one-by-one.sh" "$zephmat" "$work/seq" "$work/list.txt")
-    b=$(wall taskset -c "$cpus" "$zephmat" batch "$work/list.txt" --out "$work/out-$j" --jobs "$j" --no-bar)
+    read -r s sc < <(measure nice -n "$nice" taskset -c "$cpus" bash "$work/one-by-one.sh" "$zephmat" "$work/seq" "$work/list.txt")
+    read -r b bc < <(measure nice -n "$nice" taskset -c "$cpus" "$zephmat" batch "$work/list.txt" --out "$work/out-$j" --jobs "$j" --no-bar)
     rm -rf "$work/out-$j" "$work/seq"
     ratio=$(awk -v s="$s" -v b="$b" 'BEGIN { printf "%.2f", s / b }')
     if [ -z "$best" ] || awk -v a="$ratio" -v b="$best" 'BEGIN { exit !(a > b) }'; then
-      best=$ratio
-      best_seq=$s
-      best_batch=$b
+      best=$ratio best_seq=$s best_batch=$b best_seq_cpu=$sc best_batch_cpu=$bc
     fi
   done
-  printf '%-6s %-10s %14.2f %10.2f %9.2f %10.2f\n' "$j" "$cpus" "$best_seq" "$best_batch" "$best" \
-    "$(awk -v j="$j" 'BEGIN { print 0.75 * j }')"
-  if [ "$j" = 1 ]; then
-    awk -v s="$best_seq" -v b="$best_batch" -v n="$count" \
-      'BEGIN { printf "overhead per archive (batch --jobs 1 against one by one): %.1f ms\n", 1000 * (b - s) / n }'
-  fi
+  printf '%-5s %-6s %13.2f %9.2f %9.2f %9.2f %12.2f %12.2f\n' "$j" "$cpus" "$best_seq" "$best_batch" "$best" \
+    "$(awk -v j="$j" 'BEGIN { print 0.75 * j }')" "$best_seq_cpu" "$best_batch_cpu"
+  awk -v s="$best_seq" -v b="$best_batch" -v sc="$best_seq_cpu" -v bc="$best_batch_cpu" -v n="$count" -v j="$j" 'BEGIN {
+    printf "      per archive: batch wall x jobs - one by one %.1f ms, processor time %.1f ms\n", 1000 * (b * j - s) / n, 1000 * (bc - sc) / n
+  }'
 done

@@ -195,13 +195,16 @@ TEST_F(BatchPlanTest, KilledBatchLeavesNoParallelBehind) {
   qortest::ScopedEnv fast{"PARALLEL", nullptr};
   EXPECT_EQ(Batch({"--resume"}).exitCode, 0);
   ExpectEveryRowItsOwn();
-  const auto runs = qortest::BatchJobsRun(dir.file("out"));
-  // A job cut off by the kill may be in the job log of neither run; every
-  // archive ran to its end exactly once.
+  // Every archive has its one result. A job that wrote its row just as
+  // parallel was stopped may be missing from the job log, but none ran to
+  // its end twice.
   std::map<int, int> finished;
   for (const json& line : qortest::BatchSummary(dir.file("out"))) ++finished[line["job"].get<int>()];
   EXPECT_EQ(finished.size(), names.size());
-  for (const auto& [job, count] : finished) EXPECT_EQ(runs.count(job) ? runs.at(job) : 0, 1) << "job " << job;
+  for (const auto& [job, count] : qortest::BatchJobsRun(dir.file("out"))) {
+    EXPECT_EQ(count, 1) << "job " << job;
+    EXPECT_TRUE(finished.count(job)) << "job " << job;
+  }
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ int RunBatch(const ZephmatBatchOptions& options) {
     // A new batch starts afresh: nothing of an earlier batch in the same
     // place may stand for an archive now.
     for (const char* name : {"reports", "rows", "logs"}) fs::remove_all(out / name, ec);
-    for (const char* name : {"plan.jsonl", "joblog.tsv", "summary.jsonl", "jobs.txt", "parallel.log"})
+    for (const char* name : {"plan.jsonl", "joblog.tsv", "summary.jsonl", "jobs.txt", "parallel.log", "archives.txt"})
       fs::remove(out / name, ec);
   }
   for (const char* name : {"reports", "rows", "logs"}) {
