@@ -11,6 +11,15 @@
 #   NICE=-10 bash bench/batch.sh        # as root: both sides ahead of the machine's other load
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# With the kernel's automatic task groups, nice counts only inside a
+# session's group, and every session's group gets the same share of the
+# processors: on a busy machine both sides then get a share, not J
+# processors. NICE runs the benchmark in a session of its own whose group
+# has that nice value (negative values need root).
+if [ -n "${NICE:-}" ] && [ -z "${QOR_BENCH_SESSION:-}" ] && [ -e /proc/self/autogroup ]; then
+  exec env QOR_BENCH_SESSION=1 setsid --wait bash -c 'echo "$NICE" >/proc/self/autogroup && exec bash "$0"' "$0"
+fi
 bash scripts/setup.sh >/dev/null
 
 build=build/release
@@ -20,7 +29,6 @@ cmake --build "$build" --target zephmat QORRmaImport generate_archive -- -j8 >/d
 count=${COUNT:-32}
 jobs=${JOBS:-"1 2 4"}
 runs=${RUNS:-3}
-nice=${NICE:-0}
 zephmat=$(realpath "$build/bin/zephmat")
 work=$(mktemp -d "${TMPDIR:-/tmp}/qor-bench-batch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -60,8 +68,8 @@ for j in $jobs; do
   best=""
   for _ in $(seq "$runs"); do
     mkdir "$work/seq"
-    read -r s sc < <(measure nice -n "$nice" taskset -c "$cpus" bash "$work/one-by-one.sh" "$zephmat" "$work/seq" "$work/list.txt")
-    read -r b bc < <(measure nice -n "$nice" taskset -c "$cpus" "$zephmat" batch "$work/list.txt" --out "$work/out-$j" --jobs "$j" --no-bar)
+    read -r s sc < <(measure taskset -c "$cpus" bash "$work/one-by-one.sh" "$zephmat" "$work/seq" "$work/list.txt")
+    read -r b bc < <(measure taskset -c "$cpus" "$zephmat" batch "$work/list.txt" --out "$work/out-$j" --jobs "$j" --no-bar)
     rm -rf "$work/out-$j" "$work/seq"
     ratio=$(awk -v s="$s" -v b="$b" 'BEGIN { printf "%.2f", s / b }')
     if [ -z "$best" ] || awk -v a="$ratio" -v b="$best" 'BEGIN { exit !(a > b) }'; then
