@@ -2,6 +2,7 @@
 #include "ZephmatBatchJob.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "ZephmatChildRun.h"
+#include "ZephmatSignals.h"
 
 extern char** environ;
 
@@ -53,7 +55,10 @@ json ValueAt(const std::string& text, size_t at) {
   return value;
 }
 
-int Spawn(const std::vector<std::string>& arguments, int output, pid_t& pid) {
+// Runs the import with its output into the log and waits for it, the way
+// every child of zephmat runs: a signal that ends the job is handed on to
+// the import first. Returns the wait status, or -1 with error.
+int RunImport(const std::vector<std::string>& arguments, int output, std::string& error) {
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -62,9 +67,46 @@ int Spawn(const std::vector<std::string>& arguments, int output, pid_t& pid) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  int started = 0;
+  {
+    const ZephmatSignals::Held held;
+    posix_spawnattr_setsigmask(&attributes, &held.Before());
+    started = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    if (started == 0) ZephmatSignals::SetChild(pid);
+  }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  return started;
+  if (started != 0) {
+    error = "cannot run " + arguments[0] + ": " + std::strerror(started);
+    return -1;
+  }
+  // Waited for without being reaped, so that its number stays its own
+  // while signals are handed on to it.
+  siginfo_t info{};
+  int waited = 0;
+  while ((waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
+  }
+  const int waitError = errno;
+  {
+    const ZephmatSignals::Held held;
+    ZephmatSignals::SetChild(0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (waited < 0) {
+    error = std::string("cannot wait for the import: ") + std::strerror(waitError);
+    return -1;
+  }
+  return status;
 }
 
 std::string ReadText(const std::string& path) {
@@ -159,14 +201,10 @@ int RunBatchJob(const ZephmatBatchJobOptions& options) {
   const int log = open(options.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (log < 0) return Fail("cannot write " + options.log + ": " + std::strerror(errno));
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int started = Spawn({ZephmatExecutable(), "--json", options.report, "--", options.archive}, log, pid);
+  std::string error;
+  const int status = RunImport({ZephmatExecutable(), "--json", options.report, "--", options.archive}, log, error);
   close(log);
-  if (started != 0) return Fail("cannot run " + ZephmatExecutable() + ": " + std::strerror(started));
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Fail(std::string("cannot wait for the import: ") + std::strerror(errno));
-  }
+  if (status < 0) return Fail(error);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
@@ -188,7 +226,6 @@ int RunBatchJob(const ZephmatBatchJobOptions& options) {
     row["exit_code"] = 1;
     row["message"] = "zephmat: " + options.archive + ": the import left no report at " + options.report;
   }
-  std::string error;
   if (!WriteRow(options.row, row, error)) return Fail(error);
   return row["exit_code"].get<int>();
 }
