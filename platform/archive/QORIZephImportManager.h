@@ -3,6 +3,8 @@
 // (AddRef / Release); a manager starts with one reference.
 #pragma once
 
+#include <cstddef>
+
 #include "QORBaseUnknown.h"
 #include "QORUnicodeString.h"
 
@@ -11,10 +13,12 @@ class QORLightXmlElementItf;
 class QOR_PLATFORM_API QORIZephImportManager : public QORBaseUnknown {
 public:
   // The root element of the XML entry of exactly that name. The entry is
-  // parsed once and its tree kept until the manager goes (or the host lets
-  // it go). A missing entry, one that is not well-formed XML, or one whose
-  // tree would pass the XML tree budgets (docs/platform.md) gives a negative
-  // result and a null root.
+  // parsed on its first request; the tree handed out is held (it and every
+  // element of it stay valid) until the host lets it go with LetGoSince or
+  // ReleaseEntryRootElement, and stays to the manager's end when no host
+  // ever does. A missing entry, one that is not well-formed XML, or one
+  // whose tree would pass the XML tree budgets (docs/platform.md) gives a
+  // negative result and a null root.
   virtual HRESULT GetEntryRootElement(const QORUnicodeString& name, QORLightXmlElementItf*& root) = 0;
   // A copy of the whole entry in one block of size bytes, allocated with
   // operator new, that the caller frees with operator delete. A missing entry, a damaged one (CRC mismatch) or one
@@ -41,6 +45,16 @@ public:
     (void)name;
     return E_FAIL;
   }
+
+  // Trees handed out, in the order they were first held: a host takes a
+  // mark before it hands control to someone who asks for trees (the
+  // library, for one element) and, once that call has returned, lets go of
+  // every tree held since the mark. A tree let go is kept while the
+  // archive's XML tree budget has room, and parsed again when asked for
+  // after it was evicted; a remembered failure is never evicted. A tree
+  // held before the mark stays held.
+  virtual size_t GetHoldMark() const { return 0; }
+  virtual void LetGoSince(size_t mark) { (void)mark; }
 
   static constexpr int MaxEntrySize = 256 * 1024 * 1024;
 };

@@ -3,6 +3,7 @@
 // out with operator new, and images decoded from entries.
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -58,6 +59,12 @@ constexpr size_t kMostEntriesAhead = 262144;
 // workers' openings of an archive hold at most this many entries together.
 constexpr size_t kMostEntriesOpened = 524288;
 
+// A tree's share of a budget, in the unit that shows it.
+std::string SizeText(size_t bytes) {
+  return bytes >= (size_t{1} << 20) ? std::to_string(bytes >> 20) + " MiB"
+                                    : std::to_string((bytes + 1023) >> 10) + " KiB";
+}
+
 }  // namespace
 
 void QORZephImportManagerImpl::ReportReadFailure(int index, const QORUnicodeString& name) {
@@ -106,6 +113,145 @@ HRESULT QORZephImportManagerImpl::ReadNamedEntry(const QORUnicodeString& name, u
   return result;
 }
 
+void QORZephImportManagerImpl::Load(int index, const QORUnicodeString& name) {
+  Kept& cached = _documents[static_cast<size_t>(index)];
+  unsigned char* bytes = nullptr;
+  size_t size = 0;
+  std::unique_ptr<QORLightXmlDocument> document;
+  const bool diagnose = QORDiagnostics::IsEnabled();
+  // A damaged or oversized entry is remembered as unparsable as well: its
+  // bytes would not change on a second read.
+  const bool takenAhead = _workAhead && _workAhead->TakeEntry(*_source, index, _limit, bytes, size);
+  if (takenAhead || SUCCEEDED(ReadEntry(index, bytes, size))) {
+    ++_parseCount;
+    std::string why;
+    // The entry's own budget, or what the archive's budget has beside the
+    // trees held now, whichever is less: trees let go are evicted for it.
+    const size_t archiveBudget = QORXmlTreeBudget::ArchiveBytes();
+    const size_t entryBudget = QORXmlTreeBudget::EntryBytes();
+    const size_t room = archiveBudget > _heldBytes ? archiveBudget - _heldBytes : 0;
+    const size_t budget = std::min(entryBudget, room);
+    // Room for the parse before it runs (a tree takes some times its
+    // entry's bytes), and exactly its tree's share after.
+    constexpr size_t kTreeBytesPerEntryByte = 8;
+    EvictFor(std::min(budget, size > budget / kTreeBytesPerEntryByte ? budget : size * kTreeBytesPerEntryByte),
+             archiveBudget);
+    const HRESULT parsed = QORLightXmlDocument::Parse(bytes, size, document, diagnose ? &why : nullptr, budget);
+    if (document) {
+      _treeBytes += document->GetByteCount();
+      EvictFor(0, archiveBudget);
+    }
+    if (!document && diagnose) {
+      try {
+        const std::string text = name.ToUTF8();
+        const std::string budgets = " (XML tree budgets: " + std::to_string(entryBudget >> 20) + " MiB an entry, " +
+                                    std::to_string(archiveBudget >> 20) + " MiB an archive)";
+        // Past the entry's own budget the parse names it; past what the
+        // archive's budget has beside the trees in use, those are named.
+        const std::string refusal =
+            budget < entryBudget ? "its element tree needs more than the archive's budget of " +
+                                       std::to_string(archiveBudget >> 20) + " MiB has beside the trees in use, " +
+                                       HeldTreesText()
+                                 : why;
+        cached.failure = std::make_unique<QORDiagnostic>(
+            parsed == QOR_E_OVER_BUDGET
+                ? QORDiagnosticError(QORDiagnosticRules::EntryOverBudget, "entry " + Quoted(name) + " is refused: " + refusal + budgets,
+                                     text)
+            : LooksLikeXml(text, bytes, size)
+                ? QORDiagnosticError(QORDiagnosticRules::EntryNotWellFormed, "entry " + Quoted(name) + " is not well-formed XML",
+                                     text, why)
+                : QORDiagnosticNote(QORDiagnosticRules::EntryNotXml, "entry " + Quoted(name) + " is not XML", text, why));
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    ::operator delete(bytes);
+  } else if (diagnose) {
+    try {
+      cached.failure = std::make_unique<QORDiagnostic>(UnreadableEntry(name, _source.get()));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  cached.asked = true;
+  cached.requests = 0;
+  cached.document = std::move(document);
+}
+
+std::string QORZephImportManagerImpl::HeldTreesText() const {
+  std::vector<int> held;
+  for (int index : _held)
+    if (index >= 0) held.push_back(index);
+  if (held.empty()) return "none";
+  auto bytesOf = [&](int index) { return _documents[static_cast<size_t>(index)].document->GetByteCount(); };
+  std::stable_sort(held.begin(), held.end(), [&](int a, int b) { return bytesOf(a) > bytesOf(b); });
+  constexpr size_t kNamed = 3;
+  std::string text = SizeText(_heldBytes) + " held by " + std::to_string(held.size()) +
+                     (held.size() == 1 ? " tree: " : " trees: ");
+  for (size_t i = 0; i < held.size() && i < kNamed; ++i) {
+    if (i > 0) text += ", ";
+    text += Quoted(_names[static_cast<size_t>(held[i])]) + " " + SizeText(bytesOf(held[i]));
+  }
+  if (held.size() > kNamed) text += ", ...";
+  return text;
+}
+
+void QORZephImportManagerImpl::Link(int index) {
+  Kept& kept = _documents[static_cast<size_t>(index)];
+  EvictionList& list = _lists[EvictionListOf(kept.requests)];
+  kept.list = static_cast<signed char>(EvictionListOf(kept.requests));
+  kept.older = list.newest;
+  kept.newer = -1;
+  if (list.newest >= 0)
+    _documents[static_cast<size_t>(list.newest)].newer = index;
+  else
+    list.oldest = index;
+  list.newest = index;
+}
+
+void QORZephImportManagerImpl::Unlink(int index) {
+  Kept& kept = _documents[static_cast<size_t>(index)];
+  if (kept.list < 0) return;
+  EvictionList& list = _lists[kept.list];
+  if (kept.older >= 0)
+    _documents[static_cast<size_t>(kept.older)].newer = kept.newer;
+  else
+    list.oldest = kept.newer;
+  if (kept.newer >= 0)
+    _documents[static_cast<size_t>(kept.newer)].older = kept.older;
+  else
+    list.newest = kept.older;
+  kept.older = kept.newer = -1;
+  kept.list = -1;
+}
+
+void QORZephImportManagerImpl::Drop(int index) {
+  Kept& kept = _documents[static_cast<size_t>(index)];
+  Unlink(index);
+  if (kept.heldAt != kNotHeld) {
+    _held[kept.heldAt] = -1;
+    if (kept.document) _heldBytes -= std::min(_heldBytes, kept.document->GetByteCount());
+  }
+  if (kept.document) _treeBytes -= std::min(_treeBytes, kept.document->GetByteCount());
+  kept = Kept();
+}
+
+void QORZephImportManagerImpl::EvictFor(size_t extra, size_t budget) {
+  for (EvictionList& list : _lists) {
+    while (list.oldest >= 0 && (_treeBytes > budget || extra > budget - _treeBytes)) Drop(list.oldest);
+  }
+}
+
+void QORZephImportManagerImpl::LetGoSince(size_t mark) {
+  while (_held.size() > mark) {
+    const int index = _held.back();
+    _held.pop_back();
+    if (index < 0) continue;
+    Kept& kept = _documents[static_cast<size_t>(index)];
+    kept.heldAt = kNotHeld;
+    _heldBytes -= std::min(_heldBytes, kept.document->GetByteCount());
+    Link(index);
+  }
+}
+
 HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& name, QORLightXmlElementItf*& root) {
   root = nullptr;
   const int index = FindEntry(name);
@@ -116,52 +262,7 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
 
   if (!_workAheadAsked) StartWorkAhead();
   Kept& cached = _documents[static_cast<size_t>(index)];
-  if (!cached.asked) {
-    unsigned char* bytes = nullptr;
-    size_t size = 0;
-    std::unique_ptr<QORLightXmlDocument> document;
-    const bool diagnose = QORDiagnostics::IsEnabled();
-    // A damaged or oversized entry is remembered as unparsable as well: its
-    // bytes would not change on a second read.
-    const bool takenAhead = _workAhead && _workAhead->TakeEntry(*_source, index, _limit, bytes, size);
-    if (takenAhead || SUCCEEDED(ReadEntry(index, bytes, size))) {
-      ++_parseCount;
-      std::string why;
-      // The entry's own budget, or what the archive's budget has left once
-      // the trees kept so far are counted.
-      const size_t archiveBudget = QORXmlTreeBudget::ArchiveBytes();
-      const size_t budget =
-          std::min(QORXmlTreeBudget::EntryBytes(), archiveBudget > _treeBytes ? archiveBudget - _treeBytes : 0);
-      const HRESULT parsed = QORLightXmlDocument::Parse(bytes, size, document, diagnose ? &why : nullptr, budget);
-      if (document) _treeBytes += document->GetByteCount();
-      if (!document && diagnose) {
-        try {
-          const std::string text = name.ToUTF8();
-          cached.failure = std::make_unique<QORDiagnostic>(
-              parsed == QOR_E_OVER_BUDGET
-                  ? QORDiagnosticError(QORDiagnosticRules::EntryOverBudget,
-                                       "entry " + Quoted(name) + " is refused: " + why + " (XML tree budgets: " +
-                                           std::to_string(QORXmlTreeBudget::EntryBytes() >> 20) + " MiB an entry, " +
-                                           std::to_string(archiveBudget >> 20) + " MiB an archive)",
-                                       text)
-              : LooksLikeXml(text, bytes, size)
-                  ? QORDiagnosticError(QORDiagnosticRules::EntryNotWellFormed,
-                                       "entry " + Quoted(name) + " is not well-formed XML", text, why)
-                  : QORDiagnosticNote(QORDiagnosticRules::EntryNotXml, "entry " + Quoted(name) + " is not XML", text,
-                                      why));
-        } catch (const std::bad_alloc&) {
-        }
-      }
-      ::operator delete(bytes);
-    } else if (diagnose) {
-      try {
-        cached.failure = std::make_unique<QORDiagnostic>(UnreadableEntry(name, _source.get()));
-      } catch (const std::bad_alloc&) {
-      }
-    }
-    cached.asked = true;
-    cached.document = std::move(document);
-  }
+  if (!cached.asked) Load(index, name);
   if (!cached.document) {
     QORDiagnostics::Report([&] {
       if (cached.failure) return *cached.failure;
@@ -171,19 +272,22 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
     return E_FAIL;
   }
   root = cached.document->GetRoot();
-  return root ? S_OK : E_FAIL;
+  if (!root) return E_FAIL;
+  if (cached.requests < std::numeric_limits<int>::max()) ++cached.requests;
+  if (cached.heldAt == kNotHeld) {
+    Unlink(index);
+    _held.push_back(index);
+    cached.heldAt = _held.size() - 1;
+    _heldBytes += cached.document->GetByteCount();
+  }
+  return S_OK;
 }
 
 HRESULT QORZephImportManagerImpl::ReleaseEntryRootElement(const QORUnicodeString& name) {
   const int index = FindEntry(name);
   if (index < 0) return E_FAIL;
-  Kept& cached = _documents[static_cast<size_t>(index)];
-  if (!cached.asked) return S_FALSE;
-  if (cached.document) {
-    const size_t bytes = cached.document->GetByteCount();
-    _treeBytes -= bytes < _treeBytes ? bytes : _treeBytes;
-  }
-  cached = Kept();
+  if (!_documents[static_cast<size_t>(index)].asked) return S_FALSE;
+  Drop(index);
   return S_OK;
 }
 
@@ -284,4 +388,9 @@ HRESULT QORZephSetEntrySizeLimit(QORIZephImportManager* manager, long long limit
 int QORZephGetParseCount(QORIZephImportManager* manager) {
   auto* impl = dynamic_cast<QORZephImportManagerImpl*>(manager);
   return impl ? impl->GetParseCount() : -1;
+}
+
+size_t QORZephGetTreeBytes(QORIZephImportManager* manager) {
+  auto* impl = dynamic_cast<QORZephImportManagerImpl*>(manager);
+  return impl ? impl->GetTreeBytes() : 0;
 }

@@ -108,8 +108,8 @@ struct Pending {
 // path made from its parent's when the element is visited (an index only
 // where a tag repeats). True when the entry held a material-bearing
 // element.
-bool ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStreaming& streaming,
-                 ZephmatImportResult& result) {
+bool ImportEntry(const std::string& entry, Element& root, QORIZephImportManager& manager,
+                 QORIXMLMeshMaterialStreaming& streaming, ZephmatImportResult& result) {
   bool bearing = false;
   std::vector<Pending> stack{{&root, 0, 0}};
   std::string path;
@@ -135,7 +135,11 @@ bool ImportEntry(const std::string& entry, Element& root, QORIXMLMeshMaterialStr
       bearing = true;
       ZephmatElementResult element{entry, path, tag, S_OK, nullptr, {}};
       QORDiagnostics::Take();  // what came before is not this element's
+      // The trees the library asks for are held for its call alone; the
+      // manager keeps them afterwards while its budget has room.
+      const size_t mark = manager.GetHoldMark();
       element.result = streaming.UnStreamMaterial(*current.element, element.material);
+      manager.LetGoSince(mark);
       element.reasons = QORDiagnostics::Take();
       NoteDroppedConnections(element, children, result);
       result.elements.push_back(std::move(element));
@@ -155,37 +159,33 @@ void ImportArchive(QORIZephImportManager& manager, QORIXMLMeshMaterialStreaming&
   const int count = manager.GetEntryCount();
   result.entries = count;
 
-  // Every entry is read first, so that a damaged one is named whoever asks
-  // for it first.
-  std::vector<bool> isXml(static_cast<size_t>(count), false);
+  // One pass in archive order: each entry is read (and checked against its
+  // CRC) and parsed when its turn comes, and walked while the walk holds its
+  // tree. An entry that the library asked for first is answered from what
+  // the manager kept of it, a failure included, so a damaged entry is
+  // named the same whoever asks for it first.
   for (int i = 0; i < count; ++i) {
     const QORUnicodeString name = manager.GetEntryName(i);
     QORDiagnostics::Take();
+    const size_t mark = manager.GetHoldMark();
     QORLightXmlElementItf* root = nullptr;
-    if (manager.GetEntryRootElement(name, root) >= 0 && root) {
-      isXml[static_cast<size_t>(i)] = true;
+    if (manager.GetEntryRootElement(name, root) < 0 || !root) {
+      // An entry that reads but is no XML at all (an image, a shader) is no
+      // damage.
+      for (const QORDiagnostic& reason : QORDiagnostics::Take())
+        if (reason.severity == QORDiagnostic::Error)
+          result.damagedEntries.push_back({name.ToUTF8(), reason.rule, reason.message, reason.cause});
       continue;
     }
-    // Every entry is read whole (and checked against its CRC) here; an entry
-    // that reads but is no XML at all (an image, a shader) is no damage.
-    for (const QORDiagnostic& reason : QORDiagnostics::Take())
-      if (reason.severity == QORDiagnostic::Error)
-        result.damagedEntries.push_back({name.ToUTF8(), reason.rule, reason.message, reason.cause});
-  }
-  // The tree is asked for again: the manager answers from what it keeps,
-  // and a tree is only ever used while it is the manager's answer.
-  for (int i = 0; i < count; ++i) {
-    if (!isXml[static_cast<size_t>(i)]) continue;
-    const QORUnicodeString name = manager.GetEntryName(i);
-    QORLightXmlElementItf* root = nullptr;
-    if (manager.GetEntryRootElement(name, root) < 0 || !root) continue;
     ++result.xmlEntries;
-    // Walked: a tree that bore materials can go, so that the archive's XML
-    // tree budget is not spent on trees done with. One that bore none is
-    // what the plug-in reads when an id names a material (the material's
-    // own entry, the reference and image lists): letting it go would only
-    // make the plug-in read and parse it again, and keep it to the end.
-    if (ImportEntry(name.ToUTF8(), *root, streaming, result)) manager.ReleaseEntryRootElement(name);
+    // Walked: a tree that bore materials goes. One that bore none is what
+    // the library reads when an id names a material (the material's own
+    // entry, the reference and image lists): it is let go to the manager,
+    // which keeps it while the archive's budget has room.
+    if (ImportEntry(name.ToUTF8(), *root, manager, streaming, result))
+      manager.ReleaseEntryRootElement(name);
+    else
+      manager.LetGoSince(mark);
   }
   QORDiagnostics::Take();
 }

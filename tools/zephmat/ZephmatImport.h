@@ -52,8 +52,9 @@ struct ZephmatImportResult {
   int xmlEntries = 0;
 };
 
-// Reads every entry once, noting those that cannot be read or parsed; then
-// imports the elements. Turns the platform's diagnostics on for good.
+// Reads every entry in archive order, noting those that cannot be read or
+// parsed, and imports each XML entry's elements as it comes. Turns the
+// platform's diagnostics on for good.
 void ImportArchive(QORIZephImportManager& manager, QORIXMLMeshMaterialStreaming& streaming,
                    ZephmatImportResult& result);
 

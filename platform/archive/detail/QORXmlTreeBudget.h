@@ -1,6 +1,6 @@
 // Budgets on the memory that XML element trees take: per entry (pugixml's
 // document while it is parsed, plus the tree kept afterwards) and per
-// archive (the trees one import manager keeps). An entry beyond its budget
+// archive (the trees one import manager has alive). An entry beyond its budget
 // counts as unparseable. Defaults below; the environment variables
 // QOR_XML_ENTRY_BUDGET_MB and QOR_XML_ARCHIVE_BUDGET_MB (whole MiB, read at
 // every parse) change them.

@@ -65,6 +65,8 @@ public:
 
   HRESULT GetEntryRootElement(const QORUnicodeString& name, QORLightXmlElementItf*& root) override;
   HRESULT ReleaseEntryRootElement(const QORUnicodeString& name) override;
+  size_t GetHoldMark() const override { return _held.size(); }
+  void LetGoSince(size_t mark) override;
   HRESULT GetEntryBuffer(const QORUnicodeString& name, unsigned char*& buffer, int& size) override;
   int GetEntryCount() const override;
   QORUnicodeString GetEntryName(int index) const override;
@@ -79,6 +81,8 @@ public:
   void SetEntrySizeLimit(long long limit);
   // How many parses this manager ran (successful or not).
   int GetParseCount() const { return _parseCount; }
+  // What the trees alive take, as charged against the archive's budget.
+  size_t GetTreeBytes() const { return _treeBytes; }
 
 private:
   int FindEntry(const QORUnicodeString& name) const;
@@ -92,24 +96,64 @@ private:
   // At the first request while the platform allows it: the entries are
   // read, and the PNG images decoded, ahead on the worker.
   void StartWorkAhead();
+  // Reads and parses the entry, evicting kept trees to make room for it;
+  // its tree or why it has none goes in its slot.
+  void Load(int index, const QORUnicodeString& name);
+  // Why the archive's budget could not take an entry's tree: the trees
+  // held then, the largest first.
+  std::string HeldTreesText() const;
 
   std::unique_ptr<QORZephEntrySource> _source;
   std::vector<QORUnicodeString> _names;
   // Name -> index of the first entry of that name.
   std::unordered_map<QORUnicodeString, int> _firstByName;
   size_t _limit;
+
   // By entry index: its tree, once asked for; a null tree of an entry asked
   // for remembers that the entry does not parse, so it is not read again,
   // and why (kept while diagnostics are collected), told again on every
-  // later request.
+  // later request. A tree is either held (its position in _held) or kept
+  // in one of the eviction lists below.
+  static constexpr size_t kNotHeld = static_cast<size_t>(-1);
   struct Kept {
     bool asked = false;
     std::unique_ptr<QORLightXmlDocument> document;
     std::unique_ptr<QORDiagnostic> failure;
+    size_t heldAt = kNotHeld;
+    int requests = 0;  // since it was parsed
+    // Links of the eviction list the tree is in, while it is let go.
+    int older = -1;
+    int newer = -1;
+    signed char list = -1;
   };
   std::vector<Kept> _documents;
+
+  // Trees let go, in the order they are evicted in: most entries are
+  // asked for twice in an import, once by the host's walk and once by the
+  // library for the material that names them, so a tree asked for twice is
+  // evicted first, one asked for once (it may still be awaited) next, and
+  // one asked for more often (the reference and image lists, read for
+  // every material) last; within each, the one let go longest ago first.
+  struct EvictionList {
+    int oldest = -1;
+    int newest = -1;
+  };
+  static constexpr int kEvictionLists = 3;
+  static int EvictionListOf(int requests) { return requests == 2 ? 0 : requests < 2 ? 1 : 2; }
+  EvictionList _lists[kEvictionLists];
+  void Link(int index);
+  void Unlink(int index);
+  // Evicts let-go trees until those alive and extra more fit within budget
+  // (or none is left to evict).
+  void EvictFor(size_t extra, size_t budget);
+  void Drop(int index);
+
+  // The held trees' entries, in the order they were first held; -1 where
+  // one was released while held.
+  std::vector<int> _held;
+  size_t _heldBytes = 0;
+  size_t _treeBytes = 0;  // every tree alive, held or kept
   int _parseCount = 0;
-  size_t _treeBytes = 0;  // what the kept trees take, against the archive's budget
   bool _workAheadAsked = false;
   std::shared_ptr<class QORZephWorkAhead> _workAhead;
 };
@@ -118,3 +162,6 @@ private:
 // other object).
 QOR_PLATFORM_API HRESULT QORZephSetEntrySizeLimit(QORIZephImportManager* manager, long long limit);
 QOR_PLATFORM_API int QORZephGetParseCount(QORIZephImportManager* manager);
+// What the trees alive take against the archive's budget (0 for any other
+// object).
+QOR_PLATFORM_API size_t QORZephGetTreeBytes(QORIZephImportManager* manager);
