@@ -14,6 +14,7 @@
 #include "QORPixelImage.h"
 #include "QORTexturePixelImage.h"
 #include "QORWorkAhead.h"
+#include "detail/QORInflateBudget.h"
 #include "detail/QORXmlTreeBudget.h"
 #include "detail/QORZephImportManagerImpl.h"
 #include "detail/QORZephWorkAhead.h"
@@ -68,12 +69,22 @@ std::string SizeText(size_t bytes) {
 }  // namespace
 
 void QORZephImportManagerImpl::ReportReadFailure(int index, const QORUnicodeString& name) {
-  QORDiagnostics::Report([&] {
-    if (index < 0)
-      return QORDiagnosticError(QORDiagnosticRules::EntryMissing, "no entry " + Quoted(name) + " in the archive",
-                                name.ToUTF8());
-    return UnreadableEntry(name, _source.get());
-  });
+  QORDiagnostics::Report([&] { return ReadFailure(index, name); });
+}
+
+QORDiagnostic QORZephImportManagerImpl::ReadFailure(int index, const QORUnicodeString& name) const {
+  if (index < 0)
+    return QORDiagnosticError(QORDiagnosticRules::EntryMissing, "no entry " + Quoted(name) + " in the archive",
+                              name.ToUTF8());
+  if (_overInflateBudget) {
+    const size_t inflated = (_source ? _source->GetInflatedBytes() : 0) + _inflatedAhead;
+    return QORDiagnosticError(QORDiagnosticRules::EntryOverInflateBudget,
+                              "entry " + Quoted(name) + " is refused: reading it would pass the archive's budget of " +
+                                  std::to_string(QORInflateBudget::ArchiveBytes() >> 20) + " MiB of inflated bytes (" +
+                                  std::to_string(inflated >> 20) + " MiB inflated so far)",
+                              name.ToUTF8());
+  }
+  return UnreadableEntry(name, _source.get());
 }
 
 QORZephImportManagerImpl::QORZephImportManagerImpl(std::unique_ptr<QORZephEntrySource> source)
@@ -99,11 +110,26 @@ int QORZephImportManagerImpl::FindEntry(const QORUnicodeString& name) const {
   return found == _firstByName.end() ? -1 : found->second;
 }
 
-HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, size_t& size) {
+HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, size_t& size, bool ahead) {
   bytes = nullptr;
   size = 0;
+  _overInflateBudget = false;
   if (index < 0 || !_source) return E_FAIL;
-  return _source->Read(index, _limit, bytes, size);
+  // What the inflate budget has left bounds the read like the entry size
+  // bound does: a zip entry declaring more is refused before any of it is
+  // inflated, and none past the budget is taken from the work ahead either,
+  // whose reading then stops at its window.
+  const size_t budget = QORInflateBudget::ArchiveBytes();
+  const size_t inflated = _source->GetInflatedBytes() + _inflatedAhead;
+  const size_t left = budget > inflated ? budget - inflated : 0;
+  const size_t limit = std::min(_limit, left);
+  if (ahead && _workAhead && limit > 0 && _workAhead->TakeEntry(*_source, index, limit, bytes, size)) {
+    _inflatedAhead += size;
+    return S_OK;
+  }
+  const HRESULT result = _source->Read(index, limit, bytes, size);
+  _overInflateBudget = result == QOR_E_ENTRY_OVER_LIMIT && limit < _limit;
+  return result;
 }
 
 HRESULT QORZephImportManagerImpl::ReadNamedEntry(const QORUnicodeString& name, unsigned char*& bytes, size_t& size) {
@@ -121,8 +147,7 @@ void QORZephImportManagerImpl::Load(int index, const QORUnicodeString& name) {
   const bool diagnose = QORDiagnostics::IsEnabled();
   // A damaged or oversized entry is remembered as unparsable as well: its
   // bytes would not change on a second read.
-  const bool takenAhead = _workAhead && _workAhead->TakeEntry(*_source, index, _limit, bytes, size);
-  if (takenAhead || SUCCEEDED(ReadEntry(index, bytes, size))) {
+  if (SUCCEEDED(ReadEntry(index, bytes, size, true))) {
     ++_parseCount;
     std::string why;
     // The entry's own budget, or what the archive's budget has beside the
@@ -167,7 +192,7 @@ void QORZephImportManagerImpl::Load(int index, const QORUnicodeString& name) {
     ::operator delete(bytes);
   } else if (diagnose) {
     try {
-      cached.failure = std::make_unique<QORDiagnostic>(UnreadableEntry(name, _source.get()));
+      cached.failure = std::make_unique<QORDiagnostic>(ReadFailure(index, name));
     } catch (const std::bad_alloc&) {
     }
   }

@@ -23,7 +23,7 @@ public:
     const std::vector<unsigned char>& source = _entries[static_cast<size_t>(index)].bytes;
     if (source.size() > limit) {
       SetReadError(std::to_string(source.size()) + " bytes, more than the limit of " + std::to_string(limit));
-      return E_FAIL;
+      return QOR_E_ENTRY_OVER_LIMIT;
     }
     unsigned char* buffer = static_cast<unsigned char*>(::operator new(std::max<size_t>(1, source.size()), std::nothrow));
     if (!buffer) {
@@ -31,6 +31,7 @@ public:
       return E_OUTOFMEMORY;
     }
     std::copy(source.begin(), source.end(), buffer);
+    CountInflated(source.size());
     bytes = buffer;
     size = source.size();
     return S_OK;

@@ -109,7 +109,7 @@ public:
     const bool sized = (stat.valid & ZIP_STAT_SIZE) != 0;
     if (sized && stat.size > limit) {
       SetReadError(std::to_string(stat.size) + " bytes, more than the limit of " + std::to_string(limit));
-      return E_FAIL;
+      return QOR_E_ENTRY_OVER_LIMIT;
     }
     // The declared size only caps the buffer; the bytes that really arrive
     // decide, and one more than declared is a damaged entry.
@@ -163,6 +163,7 @@ public:
       }
     }
     zip_fclose(file);
+    CountInflated(length);
     if (ok && sized && length != stat.size) {
       SetReadError(std::to_string(length) + " bytes where " + std::to_string(stat.size) + " were declared");
       ok = false;

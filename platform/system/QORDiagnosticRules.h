@@ -25,6 +25,7 @@
   RULE(EntryNotWellFormed, "entry-not-well-formed") \
   RULE(EntryNotXml, "entry-not-xml") \
   RULE(EntryUnusable, "entry-unusable") \
+  RULE(EntryOverInflateBudget, "entry-over-inflate-budget") \
   RULE(EntryNotImage, "entry-not-image") \
   /* Files (platform) */ \
   RULE(FileOpen, "file-open") \

@@ -22,9 +22,12 @@ public:
   virtual int GetCount() const = 0;
   virtual const std::string& GetName(int index) const = 0;
   // The whole entry in a block from ::operator new (at least one byte, even
-  // for an empty entry). An entry larger than limit, damaged or unreadable
-  // gives a negative result and nothing allocated.
+  // for an empty entry). An entry larger than limit gives
+  // QOR_E_ENTRY_OVER_LIMIT, one damaged or unreadable another negative
+  // result; either way nothing is allocated.
   virtual HRESULT Read(int index, size_t limit, unsigned char*& bytes, size_t& size) = 0;
+  // The bytes every Read so far produced, those of failed reads included.
+  size_t GetInflatedBytes() const { return _inflated; }
 
   // Makes a second, independent reading of the same archive, for a worker
   // thread (the work ahead, QORWorkAhead.h); empty for a source that has
@@ -45,6 +48,7 @@ public:
 
 protected:
   void SetReadError(std::string text);
+  void CountInflated(size_t bytes) { _inflated += bytes; }
   // The start of every Read: nothing handed out, no error yet; false when
   // index names no entry.
   bool BeginRead(int index, unsigned char*& bytes, size_t& size) {
@@ -56,7 +60,11 @@ protected:
 
 private:
   std::string _readError;
+  size_t _inflated = 0;
 };
+
+// An entry larger than the limit it was read with.
+constexpr HRESULT QOR_E_ENTRY_OVER_LIMIT = static_cast<HRESULT>(0x80040202u);
 
 class QORZephImportManagerImpl final : public QORIZephImportManager {
 public:
@@ -86,7 +94,12 @@ public:
 
 private:
   int FindEntry(const QORUnicodeString& name) const;
-  HRESULT ReadEntry(int index, unsigned char*& bytes, size_t& size);
+  // Reads the entry, within the entry size bound and what the archive's
+  // inflate budget has left; with ahead, taken from the work ahead when a
+  // worker read it already. The one place where a worker's bytes come in.
+  HRESULT ReadEntry(int index, unsigned char*& bytes, size_t& size, bool ahead = false);
+  // Why the entry at index could not be read (the last ReadEntry).
+  QORDiagnostic ReadFailure(int index, const QORUnicodeString& name) const;
   // The entry of that name, read whole; a missing or unreadable one is told
   // to the diagnostics.
   HRESULT ReadNamedEntry(const QORUnicodeString& name, unsigned char*& bytes, size_t& size);
@@ -108,6 +121,10 @@ private:
   // Name -> index of the first entry of that name.
   std::unordered_map<QORUnicodeString, int> _firstByName;
   size_t _limit;
+  // Bytes inflated by the worker and taken, beside the source's own; and
+  // whether the last read was refused for the inflate budget.
+  size_t _inflatedAhead = 0;
+  bool _overInflateBudget = false;
 
   // By entry index: its tree, once asked for; a null tree of an entry asked
   // for remembers that the entry does not parse, so it is not read again,
