@@ -1,6 +1,9 @@
-// zephmat preview in headless Chromium with software WebGL: the page shows
-// every sphere in its material's colour, textures are not flat, nothing
-// logs an error and the failing elements are listed.
+// zephmat preview in headless Chromium with software WebGL and no network:
+// the grid's first screen shows each sphere in its material's colour,
+// textures are not flat, labels keep clear of each other, search, filters
+// and selection work, nothing logs an error and the failing elements are
+// listed; at the sample, at every material kind, and at 2,000 materials
+// of 20,000 elements.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,9 +14,11 @@
 
 namespace {
 
+enum class Archive { Sample, Mixed, Generated };
+
 struct PreviewCase {
   std::string name;
-  bool sample;  // the sample archive, else the mixed generated one
+  Archive archive;
 };
 
 void PrintTo(const PreviewCase& c, std::ostream* out) { *out << c.name; }
@@ -21,8 +26,20 @@ void PrintTo(const PreviewCase& c, std::ostream* out) { *out << c.name; }
 class PreviewTest : public ::testing::TestWithParam<PreviewCase>, protected qortest::HostEnvironment {};
 
 TEST_P(PreviewTest, PageShowsTheMaterials) {
-  const std::string archive = GetParam().sample ? std::string(QOR_SAMPLE_ARCHIVE)
-                                                : qortest::WriteZip(dir.file("mixed.zeph"), qortest::MixedArchive());
+  std::string archive;
+  switch (GetParam().archive) {
+    case Archive::Sample: archive = QOR_SAMPLE_ARCHIVE; break;
+    case Archive::Mixed: archive = qortest::WriteZip(dir.file("mixed.zeph"), qortest::MixedArchive()); break;
+    case Archive::Generated:
+      // The benchmarks' shape at 2,000 materials, with small textures.
+      archive = dir.file("generated.zeph");
+      ASSERT_EQ(qortest::RunProgram(GENERATE_ARCHIVE_FILE, {archive, "--materials", "2000", "--textures", "200",
+                                                            "--texture-size", "32", "--ids", "20000", "--id-entries",
+                                                            "200", "--connections", "200"})
+                    .exitCode,
+                0);
+      break;
+  }
   const std::string page = dir.file("page");
   const qortest::Run run = qortest::Zephmat({"preview", archive, "--out", page});
   ASSERT_EQ(run.exitCode, 0) << run.out;
@@ -42,7 +59,8 @@ TEST_P(PreviewTest, PageShowsTheMaterials) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, PreviewTest,
-                         ::testing::Values(PreviewCase{"Sample", true}, PreviewCase{"Mixed", false}),
+                         ::testing::Values(PreviewCase{"Sample", Archive::Sample}, PreviewCase{"Mixed", Archive::Mixed},
+                                           PreviewCase{"Generated2000", Archive::Generated}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

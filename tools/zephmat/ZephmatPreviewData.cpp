@@ -1,0 +1,190 @@
+// The preview page's data: the scene's report and scene.js.
+#include "ZephmatPreviewData.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "ZephmatGltfImages.h"
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Base64(const unsigned char* bytes, size_t size) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((size + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < size; i += 3) {
+    const unsigned n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out += {alphabet[n >> 18], alphabet[(n >> 12) & 63], alphabet[(n >> 6) & 63], alphabet[n & 63]};
+  }
+  if (i < size) {
+    unsigned n = bytes[i] << 16;
+    if (i + 1 < size) n |= bytes[i + 1] << 8;
+    out += alphabet[n >> 18];
+    out += alphabet[(n >> 12) & 63];
+    out += i + 1 < size ? alphabet[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// The report's material ids in its own numbering (m1, m2, ..., m10), not
+// in the object's text order (m1, m10, m2); an id of another form goes last.
+std::vector<std::string> MaterialOrder(const json& materials) {
+  std::vector<std::pair<long, std::string>> order;
+  for (const auto& [id, material] : materials.items()) {
+    long number = -1;
+    if (id.size() > 1 && id[0] == 'm') {
+      const auto [end, failure] = std::from_chars(id.data() + 1, id.data() + id.size(), number);
+      if (failure != std::errc() || end != id.data() + id.size()) number = -1;
+    }
+    order.push_back({number < 0 ? std::numeric_limits<long>::max() : number, id});
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<std::string> ids;
+  ids.reserve(order.size());
+  for (auto& [number, id] : order) ids.push_back(std::move(id));
+  return ids;
+}
+
+const json& Member(const json& object, const char* key) {
+  static const json none;
+  if (!object.is_object()) return none;
+  const auto found = object.find(key);
+  return found == object.end() ? none : *found;
+}
+
+std::string FileName(const json& path) {
+  return path.is_string() ? fs::path(path.get<std::string>()).filename().string() : std::string();
+}
+
+// The description with file names for paths. A reflection image (any
+// mapping but projection) is not in the scene, so it comes as a data URL,
+// once per file.
+json PageMaterial(const std::string& id, json material, std::map<std::string, int>& imageOf, json& images) {
+  if (!material.is_object()) material = json::object();
+  material["id"] = id;
+  if (auto image = material.find("texture_image"); image != material.end() && image->is_object()) {
+    const json& path = Member(*image, "path");
+    const bool projected = Member(material, "mapping_function") == 0;
+    if (path.is_string() && !projected) {
+      auto found = imageOf.find(path.get<std::string>());
+      if (found == imageOf.end()) {
+        ZephmatGltfImage encoded;
+        std::string error;
+        int index = -1;
+        if (LoadGltfImage(path.get<std::string>(), encoded, error)) {
+          images.push_back("data:" + encoded.mimeType + ";base64," + Base64(encoded.bytes.data(), encoded.bytes.size()));
+          index = static_cast<int>(images.size()) - 1;
+        }
+        found = imageOf.emplace(path.get<std::string>(), index).first;
+      }
+      if (found->second >= 0) (*image)["image"] = found->second;
+    }
+    if (path.is_string()) (*image)["path"] = FileName(path);
+  }
+  if (auto shader = material.find("shader"); shader != material.end() && shader->is_object()) {
+    if (shader->contains("file")) (*shader)["file"] = FileName((*shader)["file"]);
+    if (auto parameters = shader->find("parameters"); parameters != shader->end() && parameters->is_object())
+      for (auto& [name, parameter] : parameters->items())
+        if (Member(parameter, "kind") == "image" && Member(parameter, "value").is_string())
+          parameter["value"] = FileName(parameter["value"]);
+  }
+  return material;
+}
+
+// The elements as columns: at 160,000 elements, objects with the same five
+// keys each would be most of the page's data.
+json PageElements(const json& elements, const std::unordered_map<std::string, int>& numberOf) {
+  json entries = json::array(), entry = json::array(), path = json::array(), material = json::array();
+  json results = json::object(), reasons = json::object();
+  std::unordered_map<std::string, int> entryIndex;
+  if (!elements.is_array()) return {{"entries", entries}, {"entry", entry}, {"path", path}, {"material", material},
+                                    {"results", results}, {"reasons", reasons}};
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const json& element = elements[i];
+    const json& name = Member(element, "entry");
+    const std::string entryName = name.is_string() ? name.get<std::string>() : std::string();
+    auto [at, added] = entryIndex.try_emplace(entryName, static_cast<int>(entries.size()));
+    if (added) entries.push_back(entryName);
+    entry.push_back(at->second);
+    const json& where = Member(element, "path");
+    path.push_back(where.is_string() ? where : json(""));
+    const json& id = Member(element, "material");
+    const auto found = id.is_string() ? numberOf.find(id.get<std::string>()) : numberOf.end();
+    material.push_back(found == numberOf.end() ? 0 : found->second);
+    const json& result = Member(element, "result");
+    if (result.is_string() && result != "0x00000000") results[std::to_string(i)] = result;
+    const json& reasonList = Member(element, "reasons");
+    if (reasonList.is_array() && !reasonList.empty()) reasons[std::to_string(i)] = reasonList;
+  }
+  json columns = json::object();
+  columns["entries"] = std::move(entries);
+  columns["entry"] = std::move(entry);
+  columns["path"] = std::move(path);
+  columns["material"] = std::move(material);
+  columns["results"] = std::move(results);
+  columns["reasons"] = std::move(reasons);
+  return columns;
+}
+
+}  // namespace
+
+json PreviewSceneReport(const json& report) {
+  json scene = json::object();
+  if (!report.is_object()) return scene;
+  for (const auto& [key, value] : report.items())
+    if (key != "elements") scene[key] = value;
+  const json& materials = Member(report, "materials");
+  std::unordered_map<std::string, const json*> firstUse;
+  if (const json& elements = Member(report, "elements"); elements.is_array())
+    for (const json& element : elements)
+      if (const json& id = Member(element, "material"); id.is_string()) firstUse.try_emplace(id.get<std::string>(), &element);
+  json elements = json::array();
+  if (materials.is_object())
+    for (const std::string& id : MaterialOrder(materials)) {
+      const auto found = firstUse.find(id);
+      elements.push_back(found != firstUse.end() ? *found->second
+                                                 : json{{"entry", ""}, {"path", ""}, {"material", id}, {"reasons", json::array()},
+                                                        {"result", "0x00000000"}});
+    }
+  scene["elements"] = std::move(elements);
+  return scene;
+}
+
+void WritePreviewScript(ZephmatOutputFile& out, const json& report, const std::string& glb) {
+  const json& materials = Member(report, "materials");
+  json pageMaterials = json::array(), images = json::array();
+  std::unordered_map<std::string, int> numberOf;
+  std::map<std::string, int> imageOf;
+  if (materials.is_object())
+    for (const std::string& id : MaterialOrder(materials)) {
+      pageMaterials.push_back(PageMaterial(id, materials[id], imageOf, images));
+      numberOf.emplace(id, static_cast<int>(pageMaterials.size()));
+    }
+  json page = json::object();
+  for (const char* key : {"archive", "summary", "damaged_entries", "dropped", "warnings"})
+    if (const json& value = Member(report, key); !value.is_null()) page[key] = value;
+  page["materials"] = std::move(pageMaterials);
+  page["images"] = std::move(images);
+  page["elements"] = PageElements(Member(report, "elements"), numberOf);
+  // Text the archive gave that is not UTF-8 is shown replaced, not refused.
+  std::string text = page.dump(-1, ' ', false, json::error_handler_t::replace);
+  text.pop_back();  // the closing brace, after which the scene follows
+  out.Append("window.ZEPHMAT_SCENE = ");
+  out.Append(text);
+  out.Append(",\"glb\":\"");
+  // In pieces of a multiple of three bytes, so that no padding falls inside.
+  constexpr size_t kPiece = 3 << 16;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(glb.data());
+  for (size_t at = 0; at < glb.size(); at += kPiece) out.Append(Base64(bytes + at, std::min(kPiece, glb.size() - at)));
+  out.Append("\"};\n");
+}

@@ -1,0 +1,25 @@
+// What the preview page is given: its scene (one sphere per distinct
+// material) and the report cut to what the page shows, in a form that stays
+// small at hundreds of thousands of elements.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ZephmatOutputFolder.h"
+
+// The report the page's scene is exported from: every member as it is but
+// the elements, which keep the first element of each material and gain
+// one for each material only the cache holds, so that the scene has one
+// sphere per material of the report whatever the number of elements.
+nlohmann::json PreviewSceneReport(const nlohmann::json& report);
+
+// Writes scene.js: "window.ZEPHMAT_SCENE = {...};" with the archive's name,
+// summary, unusable entries and warnings; the materials once each, in the
+// report's order, with the file names (not the extraction paths, gone once
+// the page is written) of their images and shader files, and reflection
+// images the scene cannot carry as data URLs; the elements as columns
+// (entry, path, material number from 1, 0 for none) with results and
+// reasons only where there are some; and the scene's GLB in base64. The
+// report's image files must still exist.
+void WritePreviewScript(ZephmatOutputFile& out, const nlohmann::json& report, const std::string& glb);

@@ -1,0 +1,70 @@
+// The exported scene's spheres by report material id, loaded one at a time
+// when a tile or the panel first needs them: at 16,000 materials building
+// every three.js material and texture up front would keep the grid empty
+// for seconds.
+import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
+
+function bytesOf(base64) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64).buffer;
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  return bytes.buffer;
+}
+
+// Leaves the scene graph out of the loader's first pass; the parser then
+// answers for each mesh on request.
+class SkipScenes {
+  constructor(parser) {
+    this.name = 'zephmat_skip_scenes';
+    this.parser = parser;
+  }
+  beforeRoot() {
+    this.scenes = this.parser.json.scenes;
+    this.parser.json.scenes = [];
+    return null;
+  }
+}
+
+export class SceneMaterials {
+  static async load(base64) {
+    if (!base64) return new SceneMaterials(null);
+    const loader = new GLTFLoader();
+    loader.register((parser) => new SkipScenes(parser));
+    const gltf = await loader.parseAsync(bytesOf(base64 ?? ''), '');
+    return new SceneMaterials(gltf.parser);
+  }
+
+  constructor(parser) {
+    this.parser = parser;
+    // Each node's extras name the report's material; its mesh draws it.
+    this.meshOf = new Map();
+    for (const node of parser?.json.nodes ?? []) {
+      const id = node.extras?.material;
+      if (typeof id === 'string' && Number.isInteger(node.mesh) && !this.meshOf.has(id)) this.meshOf.set(id, node.mesh);
+    }
+    this.loaded = new Map();
+  }
+
+  has(id) {
+    return this.meshOf.has(id);
+  }
+
+  // The three.js mesh (a sphere with the material as exported) of a report
+  // material, or null when the scene has none for it.
+  mesh(id) {
+    let promise = this.loaded.get(id);
+    if (!promise) {
+      const index = this.meshOf.get(id);
+      promise = index === undefined
+        ? Promise.resolve(null)
+        : this.parser.getDependency('mesh', index).then((object) => {
+          let mesh = null;
+          object.traverse((child) => { if (!mesh && child.isMesh) mesh = child; });
+          return mesh;
+        });
+      this.loaded.set(id, promise);
+    }
+    return promise;
+  }
+}
