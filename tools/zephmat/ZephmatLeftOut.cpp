@@ -12,9 +12,12 @@ namespace {
 constexpr int kExitUnusableInput = 1;
 constexpr int kExitSomeElementFailed = 3;
 
+// Looked up in place: value() would copy every material once an element.
 bool HasMaterial(const json& report, const json& element) {
-  const json& id = element.value("material", json());
-  return id.is_string() && report.value("materials", json::object()).contains(id.get<std::string>());
+  const auto id = element.find("material");
+  if (id == element.end() || !id->is_string()) return false;
+  const auto materials = report.find("materials");
+  return materials != report.end() && materials->is_object() && materials->contains(id->get_ref<const std::string&>());
 }
 
 std::string Text(const json& object, const char* key) {
