@@ -4,6 +4,7 @@
 #include <tiny_gltf.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <numbers>
@@ -115,7 +116,9 @@ void ExpectMaterial(const tinygltf::Model& model, const tinygltf::Material& mate
   ExpectNear(pbr.baseColorFactor, {base.begin(), base.end()}, "baseColorFactor");
   const json coefficients = m.value("coefficients", json::object());
   EXPECT_EQ(material.alphaMode, Expected::AlphaMode(m));
-  if (material.alphaMode == "MASK") EXPECT_EQ(material.alphaCutoff, 0.5);
+  if (material.alphaMode == "MASK") {
+    EXPECT_EQ(material.alphaCutoff, 0.5);
+  }
   const double reflectivity = coefficients.value("reflectivity", 0.0);
   EXPECT_DOUBLE_EQ(pbr.metallicFactor, reflectivity >= 0.5 ? reflectivity : 0.0);
   if (coefficients.value("specular_exponent", json()).is_number())
@@ -172,6 +175,33 @@ void ExpectMaterial(const tinygltf::Model& model, const tinygltf::Material& mate
   }
 }
 
+// The floats of a float accessor, read from its buffer.
+std::vector<float> Floats(const tinygltf::Model& model, int index) {
+  const tinygltf::Accessor& accessor = model.accessors.at(index);
+  const tinygltf::BufferView& view = model.bufferViews.at(accessor.bufferView);
+  const auto& data = model.buffers.at(view.buffer).data;
+  const size_t count = accessor.count * (accessor.type == TINYGLTF_TYPE_VEC3 ? 3 : 2);
+  std::vector<float> floats(count);
+  std::memcpy(floats.data(), data.data() + view.byteOffset + accessor.byteOffset, count * sizeof(float));
+  return floats;
+}
+
+// The texture's seam (u = 0 and u = 1) lies on the far side of the sphere
+// from a camera on +Z, apart from the poles it runs to.
+void ExpectSeamAway(const tinygltf::Model& model, const tinygltf::Primitive& primitive) {
+  const std::vector<float> positions = Floats(model, primitive.attributes.at("POSITION"));
+  const std::vector<float> uvs = Floats(model, primitive.attributes.at("TEXCOORD_0"));
+  int seam = 0;
+  for (size_t v = 0; v < uvs.size() / 2; ++v) {
+    const float u = uvs[2 * v], y = positions[3 * v + 1], z = positions[3 * v + 2];
+    if ((u == 0.0f || u == 1.0f) && std::abs(y) < 0.999f) {
+      EXPECT_LT(z, -0.05f) << "seam vertex " << v << " faces the camera";
+      ++seam;
+    }
+  }
+  EXPECT_GT(seam, 0);
+}
+
 void ExpectExport(const std::string& archive, const std::string& out, const json& report) {
   const qortest::Run run = qortest::Zephmat({"export", archive, "--gltf", out});
   ASSERT_EQ(run.exitCode, 0) << run.out;
@@ -214,6 +244,7 @@ void ExpectExport(const std::string& archive, const std::string& out, const json
     for (const char* attribute : {"POSITION", "NORMAL", "TEXCOORD_0"})
       EXPECT_TRUE(primitive.attributes.count(attribute)) << attribute;
     ExpectMaterial(model, model.materials.at(primitive.material), m);
+    if (i == 0) ExpectSeamAway(model, primitive);
   }
   // One glTF material per report material, however many elements share it.
   std::set<std::string> distinct;

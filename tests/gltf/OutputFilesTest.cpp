@@ -122,8 +122,11 @@ TEST_P(PlantedAtOutputTest, EveryOutputName) {
         EXPECT_EQ(fs::file_size(target), fs::file_size(clean + "/" + name));
       }
       // Nothing reached past the link, and nothing half-written stays.
-      if (GetParam().planted == Planted::DanglingSymlink) EXPECT_FALSE(fs::exists(victim));
-      if (fs::exists(victim)) EXPECT_TRUE(qortest::ReadFile(victim) == qortest::ToBytes("theirs")) << "changed";
+      if (GetParam().planted == Planted::DanglingSymlink) {
+        EXPECT_FALSE(fs::exists(victim));
+      } else if (fs::exists(victim)) {
+        EXPECT_TRUE(qortest::ReadFile(victim) == qortest::ToBytes("theirs")) << "changed";
+      }
       for (const std::string& left : Names(folder)) EXPECT_FALSE(left.starts_with(".zephmat-")) << left;
     }
   }
@@ -190,7 +193,7 @@ TEST_F(SideFilesTest, LongestTextureNameExports) {
       dir.file("long.zeph"), qortest::TexturedArchive(image, qortest::EncodePNG(2, 2, 3, qortest::TestPixels(2, 2, 3))));
   const std::string out = dir.file("out");
   fs::create_directory(out);
-  for (const std::string name : {std::string("a.gltf"), std::string(250, 'o') + ".gltf"}) {
+  for (const std::string& name : {std::string("a.gltf"), std::string(250, 'o') + ".gltf"}) {
     SCOPED_TRACE(name.size());
     const qortest::Run run = qortest::Zephmat({"export", archive, "--gltf", out + "/" + name});
     ASSERT_EQ(run.exitCode, 0) << run.out;

@@ -2,20 +2,25 @@
 #include "ZephmatCommands.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
-#include "ZephmatArchiveReport.h"
 #include "ZephmatBatch.h"
 #include "ZephmatBatchJob.h"
 #include "ZephmatGltfExport.h"
 #include "ZephmatLeftOut.h"
 #include "ZephmatOptions.h"
+#include "ZephmatOutputFolder.h"
 #include "ZephmatPreview.h"
+#include "ZephmatReport.h"
+#include "ZephmatSceneSource.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kMaxJobs = 4096;
 
@@ -30,73 +35,41 @@ int Parse(CLI::App& app, int argc, char** argv) {
   return -1;
 }
 
-void AddImportOptions(CLI::App& app, ZephmatImportOptions& options, bool& strict) {
+void AddImportOptions(CLI::App& app, ZephmatOptions& options) {
   app.add_option("ARCHIVE", options.archive, "the Zeph archive (a zip file) to import")->required();
   AddSettingsOptions(app, options.settingsDir, options.occurrencesFile);
-  app.add_flag("--strict", strict, "exit with status 3 when some element gave no material");
+  app.add_flag("--strict", options.strict, "exit with status 3 when some element gave no material");
 }
 
-// What was written, then what did not reach it, and the exit code of the
-// import's rules.
-int Finish(const nlohmann::json& report, const std::vector<std::string>& written, bool strict) {
-  for (const auto& file : written) std::cout << "wrote " << file << "\n";
-  std::cout.flush();
-  PrintLeftOut(report, std::cerr);
-  return LeftOutExitCode(report, strict, std::cerr);
-}
-
-int Fail(const std::string& message) {
-  std::cerr << "zephmat: " << message << "\n";
-  return kExitFailure;
-}
-
-// Parses the command line and imports the archive that it names into
-// report: -1 when the command goes on, else the exit code.
-int ParseAndImport(CLI::App& app, int argc, char** argv, const ZephmatImportOptions& options,
-                   ZephmatArchiveReport& report) {
+int Export(int argc, char** argv, ZephmatOptions& options) {
+  CLI::App app{"zephmat export: writes every material of a Zeph archive as glTF 2.0, one sphere each",
+               "zephmat export"};
+  AddImportOptions(app, options);
+  app.add_option("--gltf", options.gltfFile, "the glTF file to write: OUT.gltf (files beside it) or OUT.glb (one file)")
+      ->type_name("OUT")
+      ->required();
+  app.footer("Exit status as for the import: 0, 1 when the archive was not read in full (what was read is\n"
+             "still written), 2 bad usage, 3 with --strict when some element gave no material.\n"
+             "Example: zephmat export build/default/examples/sample.zeph --gltf sample.glb\n"
+             "The conversion is described in docs/gltf.md.");
   if (int code = Parse(app, argc, argv); code >= 0) return code;
-  std::string error;
-  if (int code = report.Run(options, error); code != 0) return error.empty() ? code : Fail(error);
+  options.command = "export";
   return -1;
 }
 
-int Export(int argc, char** argv) {
-  CLI::App app{"zephmat export: writes every material of a Zeph archive as glTF 2.0, one sphere each",
-               "zephmat export"};
-  ZephmatImportOptions options;
-  std::string out;
-  bool strict = false;
-  AddImportOptions(app, options, strict);
-  app.add_option("--gltf", out, "the glTF file to write: OUT.gltf (files beside it) or OUT.glb (one file)")
-      ->type_name("OUT")
-      ->required();
-  app.footer("Example: zephmat export build/default/examples/sample.zeph --gltf sample.glb\n"
-             "The conversion is described in docs/gltf.md.");
-  ZephmatArchiveReport report;
-  if (int code = ParseAndImport(app, argc, argv, options, report); code >= 0) return code;
-  std::string error;
-  std::vector<std::string> written;
-  if (!ExportGltf(report.Json(), out, written, error)) return Fail(error);
-  return Finish(report.Json(), written, strict);
-}
-
-int Preview(int argc, char** argv) {
+int Preview(int argc, char** argv, ZephmatOptions& options) {
   CLI::App app{"zephmat preview: writes a page that shows every material of a Zeph archive on a lit sphere",
                "zephmat preview"};
-  ZephmatImportOptions options;
-  std::string out;
-  bool strict = false;
-  AddImportOptions(app, options, strict);
-  app.add_option("--out", out, "the folder to write index.html and its files into (made when missing)")
+  AddImportOptions(app, options);
+  app.add_option("--out", options.previewDir, "the folder to write index.html and its files into (made when missing)")
       ->type_name("DIR")
       ->required();
-  app.footer("Example: zephmat preview build/default/examples/sample.zeph --out sample-preview\n"
+  app.footer("Exit status as for export.\n"
+             "Example: zephmat preview build/default/examples/sample.zeph --out sample-preview\n"
              "then open sample-preview/index.html in a browser (no server needed).");
-  ZephmatArchiveReport report;
-  if (int code = ParseAndImport(app, argc, argv, options, report); code >= 0) return code;
-  std::string error;
-  if (!WritePreview(report.Json(), out, error)) return Fail(error);
-  return Finish(report.Json(), {out + "/index.html"}, strict);
+  if (int code = Parse(app, argc, argv); code >= 0) return code;
+  options.command = "preview";
+  return -1;
 }
 
 int Batch(int argc, char** argv) {
@@ -158,18 +131,46 @@ const char* ZephmatCommandsHelp() {
          "  zephmat job ARCHIVE REPORT ROW LOG              one archive of a batch (zephmat batch runs it)";
 }
 
-int RunZephmatCommand(int argc, char** argv) {
+bool CheckSceneOutput(const ZephmatOptions& options, std::string& error) {
+  if (options.command != "export") return true;
+  std::string extension = fs::path(options.gltfFile).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != ".gltf" && extension != ".glb") {
+    error = "the glTF file name must end in .gltf or .glb: " + options.gltfFile;
+    return false;
+  }
+  ZephmatOutputFolder folder;
+  return folder.Open(fs::path(options.gltfFile).parent_path().string(), false, error);
+}
+
+bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, std::string& error) {
+  std::vector<std::string> written;
+  if (options.command == "export") {
+    const fs::path path(options.gltfFile);
+    ZephmatOutputFolder folder;
+    if (!folder.Open(path.parent_path().string(), false, error) ||
+        !ExportScene(ZephmatReportSceneSource(report), folder, path.filename().string(), written, error))
+      return false;
+  } else {
+    if (!WritePreview(report.ToJson(), options.previewDir, error)) return false;
+    written.push_back((fs::path(options.previewDir) / "index.html").string());
+  }
+  for (const auto& file : written) std::cout << "wrote " << file << "\n";
+  std::cout.flush();
+  PrintLeftOut(report, std::cerr);
+  return true;
+}
+
+int RunZephmatCommand(int argc, char** argv, ZephmatOptions& options) {
   if (argc < 2) return -1;
   // The command's own parser sees "zephmat export ..." with the command
   // word taken out.
-  auto run = [&](int (*command)(int, char**)) {
-    std::vector<char*> rest = {argv[0]};
-    for (int i = 2; i < argc; ++i) rest.push_back(argv[i]);
-    return command(static_cast<int>(rest.size()), rest.data());
-  };
-  if (std::strcmp(argv[1], "export") == 0) return run(Export);
-  if (std::strcmp(argv[1], "preview") == 0) return run(Preview);
-  if (std::strcmp(argv[1], "batch") == 0) return run(Batch);
-  if (std::strcmp(argv[1], "job") == 0) return run(Job);
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 2; i < argc; ++i) rest.push_back(argv[i]);
+  const int count = static_cast<int>(rest.size());
+  if (std::strcmp(argv[1], "export") == 0) return Export(count, rest.data(), options);
+  if (std::strcmp(argv[1], "preview") == 0) return Preview(count, rest.data(), options);
+  if (std::strcmp(argv[1], "batch") == 0) return Batch(count, rest.data());
+  if (std::strcmp(argv[1], "job") == 0) return Job(count, rest.data());
   return -1;
 }

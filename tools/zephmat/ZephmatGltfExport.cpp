@@ -17,7 +17,9 @@
 
 #include "ZephmatGltfImages.h"
 #include "ZephmatGltfMaterial.h"
+#include "ZephmatJsonMember.h"
 #include "ZephmatOutputFolder.h"
+#include "ZephmatSceneSource.h"
 #include "ZephmatSideFiles.h"
 #include "ZephmatSphere.h"
 
@@ -86,9 +88,9 @@ json SpherePrimitive(Buffer& buffer, json& accessors) {
           {"mode", 4}};
 }
 
-// The shader's file and its image parameters point at the import's
-// extraction folder: put those files beside the output, once per content,
-// and name them there. A file that cannot be read is left out.
+// The shader's file and its image parameters (under "shader") point at the
+// import's extraction folder: put those files beside the output, once per
+// content, and name them there. A file that cannot be read is left out.
 bool WithShaderFilesBeside(json& description, ZephmatSideFiles& files, std::string& error) {
   if (!description.contains("shader")) return true;
   json& shader = description["shader"];
@@ -115,13 +117,14 @@ bool WithShaderFilesBeside(json& description, ZephmatSideFiles& files, std::stri
 
 // The step that the element's path names before its own tag: the face or
 // part it gives a material to ("Face[2]" in /Representation/Face[2]/MaterialApplication).
-std::string Place(const std::string& path) {
-  std::string trimmed = path;
-  while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
-  const size_t last = trimmed.rfind('/');
-  if (last == std::string::npos || last == 0) return trimmed.substr(last == std::string::npos ? 0 : 1);
-  const size_t before = trimmed.rfind('/', last - 1);
-  return trimmed.substr(before == std::string::npos ? 0 : before + 1, last - (before == std::string::npos ? 0 : before + 1));
+std::string_view Place(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  const size_t last = path.rfind('/');
+  if (last == std::string_view::npos) return path;
+  if (last == 0) return path.substr(1);
+  const size_t before = path.rfind('/', last - 1);
+  const size_t start = before == std::string_view::npos ? 0 : before + 1;
+  return path.substr(start, last - start);
 }
 
 // Names handed out once each: a second "Gold" becomes "Gold (2)".
@@ -142,34 +145,70 @@ private:
   std::map<std::string, int> _next;
 };
 
+// JSON string text for the bytes: as they are when they need no escape,
+// else as nlohmann writes them, with U+FFFD for bytes that are no UTF-8.
+void AppendString(std::string& out, std::string_view text) {
+  bool plain = true;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
+  out += json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void AppendNumber(std::string& out, double value) {
+  char text[64];
+  out.append(text, nlohmann::detail::to_chars(text, text + sizeof text, value));
+}
+
+// A JSON value's text, never failing on bytes that are no UTF-8.
+std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 class SceneWriter {
 public:
-  SceneWriter(const json& report, ZephmatOutputFolder& folder, std::string stem, bool binary)
-      : _report(report), _files(folder, std::move(stem)), _binary(binary) {}
+  SceneWriter(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, std::string stem, bool binary)
+      : _source(source), _files(folder, std::move(stem)), _binary(binary) {}
 
   bool Write(ZephmatOutputFile& out, std::string& error);
   const std::vector<std::string>& SideFiles() const { return _files.Written(); }
   const std::string& Binary() const { return _buffer.bytes; }
 
 private:
-  // The mesh of a report material, made with its material on first use.
-  bool MeshOf(const std::string& materialId, int& mesh, std::string& materialName, std::string& error);
+  // The mesh of a material, made with its glTF material on first use.
+  struct Mesh {
+    int index = -1;
+    std::string name;
+    std::string nodeText;  // the node members that every element of it shares
+  };
+  bool MeshOf(int material, const Mesh*& mesh, std::string& error);
   bool BindTexture(const ZephmatTextureRequest& request, json& material, std::string& error);
   bool ImageOf(const std::string& path, int& image, std::string& error);
   int SamplerOf(const json& wrapping);
 
-  const json& _report;
+  const ZephmatSceneSource& _source;
   ZephmatSideFiles _files;
   bool _binary;
 
   Buffer _buffer;
   json _accessors = json::array();
-  json _primitive;
-  json _meshes = json::array(), _materials = json::array(), _textures = json::array(), _images = json::array(),
-       _samplers = json::array();
+  std::string _primitiveText;  // the sphere's primitive up to its material
+  // The meshes and materials as JSON text, one after the other: there is
+  // one of each per material, and a tree of them all would only be dumped.
+  std::string _meshesText, _materialsText;
+  int _count = 0;
+  json _textures = json::array(), _images = json::array(), _samplers = json::array();
   std::set<std::string> _extensions;
   UniqueNames _materialNames;
-  std::map<std::string, std::pair<int, std::string>> _meshOf;  // report material id -> mesh, name
+  std::vector<Mesh> _meshOf;  // by material ordinal, from 1
   std::map<std::string, int> _imageOfPath, _imageOfDigest;
   std::map<std::pair<int, int>, int> _textureOf;  // image, sampler -> texture
   std::map<std::string, int> _samplerOf;
@@ -179,9 +218,11 @@ int SceneWriter::SamplerOf(const json& wrapping) {
   // A wrapping never set keeps glTF's default sampler (repeat).
   if (!wrapping.is_object() || wrapping.empty()) return -1;
   json sampler = json::object();
-  if (wrapping.value("u", json()).is_number_integer()) sampler["wrapS"] = WrapMode(wrapping["u"].get<int>());
-  if (wrapping.value("v", json()).is_number_integer()) sampler["wrapT"] = WrapMode(wrapping["v"].get<int>());
-  const std::string key = sampler.dump();
+  const json& u = JsonMember(wrapping, "u");
+  const json& v = JsonMember(wrapping, "v");
+  if (u.is_number_integer()) sampler["wrapS"] = WrapMode(u.get<int>());
+  if (v.is_number_integer()) sampler["wrapT"] = WrapMode(v.get<int>());
+  const std::string key = std::to_string(sampler.value("wrapS", 0)) + " " + std::to_string(sampler.value("wrapT", 0));
   auto found = _samplerOf.find(key);
   if (found != _samplerOf.end()) return found->second;
   _samplers.push_back(std::move(sampler));
@@ -236,44 +277,48 @@ bool SceneWriter::BindTexture(const ZephmatTextureRequest& request, json& materi
   return true;
 }
 
-bool SceneWriter::MeshOf(const std::string& materialId, int& mesh, std::string& materialName, std::string& error) {
-  if (auto found = _meshOf.find(materialId); found != _meshOf.end()) {
-    mesh = found->second.first;
-    materialName = found->second.second;
-    return true;
-  }
-  json description = _report["materials"][materialId];
-  const json key = description.value("key", json());
-  const json named = description.value("name", json());
-  const std::string wanted = named.is_string() && !named.get<std::string>().empty()
+bool SceneWriter::MeshOf(int material, const Mesh*& mesh, std::string& error) {
+  if (static_cast<size_t>(material) >= _meshOf.size()) _meshOf.resize(static_cast<size_t>(material) + 1);
+  Mesh& made = _meshOf[static_cast<size_t>(material)];
+  mesh = &made;
+  if (made.index >= 0) return true;
+  const json& description = _source.Description(material);
+  const std::string id = _source.MaterialId(material);
+  const json& key = JsonMember(description, "key");
+  const json& named = JsonMember(description, "name");
+  const std::string wanted = named.is_string() && !named.get_ref<const std::string&>().empty()
                                  ? named.get<std::string>()
-                                 : "material " + (key.is_string() ? key.get<std::string>() : materialId);
-  materialName = _materialNames.Take(wanted);
-  if (!WithShaderFilesBeside(description, _files, error)) return false;
+                                 : "material " + (key.is_string() ? key.get<std::string>() : id);
+  made.name = _materialNames.Take(wanted);
   std::optional<ZephmatTextureRequest> texture;
-  json material = ConvertMaterial(description, materialName, texture);
-  if (material.contains("extensions") && material["extensions"].contains("KHR_materials_specular"))
+  json converted = ConvertMaterial(description, made.name, texture);
+  // The shader's files, which the extras name, go beside the output.
+  if (converted.contains("extras") && !WithShaderFilesBeside(converted["extras"], _files, error)) return false;
+  if (converted.contains("extensions") && converted["extensions"].contains("KHR_materials_specular"))
     _extensions.insert("KHR_materials_specular");
-  if (texture && !BindTexture(*texture, material, error)) return false;
-  _materials.push_back(std::move(material));
-  json primitive = _primitive;
-  primitive["material"] = static_cast<int>(_materials.size()) - 1;
-  _meshes.push_back({{"name", materialName}, {"primitives", json::array({std::move(primitive)})}});
-  mesh = static_cast<int>(_meshes.size()) - 1;
-  _meshOf[materialId] = {mesh, materialName};
+  if (texture && !BindTexture(*texture, converted, error)) return false;
+  made.index = _count++;
+  const std::string separator = made.index > 0 ? "," : "";
+  _materialsText += separator + Dump(converted);
+  _meshesText += separator + R"({"name":)";
+  AppendString(_meshesText, made.name);
+  _meshesText += R"(,"primitives":[)" + _primitiveText + std::to_string(made.index) + "}]}";
+  // The members after "path" in the node's extras, and the mesh: the same
+  // for every element of the material.
+  made.nodeText = ",\"key\":" + Dump(key) + ",\"kind\":" + Dump(JsonMember(description, "kind")) +
+                  ",\"material\":" + Dump(id) + "},\"mesh\":" + std::to_string(made.index) + ",\"name\":";
   return true;
 }
 
 bool SceneWriter::Write(ZephmatOutputFile& out, std::string& error) {
-  _primitive = SpherePrimitive(_buffer, _accessors);
-  const json& materials = _report.value("materials", json::object());
-  const json& elements = _report.value("elements", json::array());
-  const auto HasMaterial = [&](const json& element) {
-    const json& id = element.value("material", json());
-    return id.is_string() && materials.contains(id.get<std::string>());
-  };
+  // The primitive's members but the material, whose index closes it.
+  _primitiveText = Dump(SpherePrimitive(_buffer, _accessors));
+  _primitiveText.back() = ',';
+  _primitiveText += R"("material":)";
+  const size_t count = _source.ElementCount();
+  size_t spheres = 0;
+  for (size_t i = 0; i < count; ++i) spheres += _source.Element(i).material > 0 ? 1 : 0;
   // A square grid of the spheres there will be.
-  const auto spheres = std::count_if(elements.begin(), elements.end(), HasMaterial);
   const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(spheres)))));
 
   // glTF has no empty arrays: a scene without spheres has no node list.
@@ -281,36 +326,43 @@ bool SceneWriter::Write(ZephmatOutputFile& out, std::string& error) {
              R"(,"scene":0)");
   if (spheres > 0) out.Append(R"(,"nodes":[)");
   int placed = 0;
-  std::string text;
-  for (const json& element : elements) {
-    if (!HasMaterial(element)) continue;
-    const std::string materialId = element["material"].get<std::string>();
-    int mesh = -1;
-    std::string materialName;
-    if (!MeshOf(materialId, mesh, materialName, error)) return false;
-    const json& description = materials[materialId];
-    // A grid in the XY plane, first element top left, seen from +Z.
-    const json node = {{"name", ElementNodeName(element, materialName)},
-                       {"mesh", mesh},
-                       {"translation", {kGridSpacing * (placed % columns), placed < columns ? 0.0 : -kGridSpacing * (placed / columns), 0.0}},
-                       {"extras",
-                        {{"entry", element.value("entry", "")},
-                         {"path", element.value("path", "")},
-                         {"key", description.value("key", json())},
-                         {"kind", description.value("kind", "")},
-                         {"material", materialId}}}};
+  std::string text, name;
+  for (size_t i = 0; i < count; ++i) {
+    const ZephmatSceneElement element = _source.Element(i);
+    if (element.material <= 0) continue;
+    const Mesh* mesh = nullptr;
+    if (!MeshOf(element.material, mesh, error)) return false;
+    // Written member by member, not built as a tree: the nodes are most of
+    // the document.
     text.clear();
     if (placed > 0) text += ',';
-    text += node.dump();
+    text += R"({"extras":{"entry":)";
+    AppendString(text, element.entry);
+    text += R"(,"path":)";
+    AppendString(text, element.path);
+    text += mesh->nodeText;
+    const std::string_view place = Place(element.path);
+    if (place.empty()) {
+      AppendString(text, mesh->name);
+    } else {
+      name.assign(mesh->name).append(" on ").append(place);
+      AppendString(text, name);
+    }
+    // A grid in the XY plane, first element top left, seen from +Z.
+    text += R"(,"translation":[)";
+    AppendNumber(text, kGridSpacing * (placed % columns));
+    text += ',';
+    AppendNumber(text, placed < columns ? 0.0 : -kGridSpacing * (placed / columns));
+    text += ",0.0]}";
     out.Append(text);
     ++placed;
   }
   if (spheres > 0) out.Append("]");
 
   // Named, so that a scene without nodes is still written as an object.
-  std::string sceneName = fs::path(_report.value("archive", "")).filename().string();
+  std::string sceneName = fs::path(std::string(_source.Archive())).filename().string();
   if (sceneName.empty()) sceneName = "materials";
-  out.Append(R"(,"scenes":[{"name":)" + json(sceneName).dump());
+  out.Append(R"(,"scenes":[{"name":)" + Dump(sceneName));
   if (placed > 0) {
     out.Append(R"(,"nodes":[)");
     for (int i = 0; i < placed; ++i) {
@@ -329,15 +381,20 @@ bool SceneWriter::Write(ZephmatOutputFile& out, std::string& error) {
     buffer["uri"] = UriOfName(name);
   }
   json rest = {{"accessors", _accessors}, {"bufferViews", _buffer.views}, {"buffers", json::array({buffer})}};
-  const std::pair<const char*, json*> parts[] = {{"meshes", &_meshes},     {"materials", &_materials},
-                                                 {"textures", &_textures}, {"images", &_images},
-                                                 {"samplers", &_samplers}};
+  const std::pair<const char*, json*> parts[] = {{"textures", &_textures}, {"images", &_images}, {"samplers", &_samplers}};
   for (const auto& [key, value] : parts)
     if (!value->empty()) rest[key] = std::move(*value);
   // Listed as used, never as required: a viewer without them still shows
   // the base colour and roughness.
   if (!_extensions.empty()) rest["extensionsUsed"] = _extensions;
-  const std::string restText = rest.dump();
+  if (_count > 0) {
+    out.Append(R"(,"meshes":[)");
+    out.Append(_meshesText);
+    out.Append(R"(],"materials":[)");
+    out.Append(_materialsText);
+    out.Append("]");
+  }
+  const std::string restText = Dump(rest);
   out.Append(",");
   out.Append(std::string_view(restText).substr(1));  // its members and the closing brace
   return true;
@@ -350,11 +407,17 @@ void Put32(std::string& bytes, std::uint32_t value) {
 }  // namespace
 
 std::string ElementNodeName(const json& element, const std::string& materialName) {
-  const std::string place = Place(element.value("path", ""));
-  return place.empty() ? materialName : materialName + " on " + place;
+  const json& path = JsonMember(element, "path");
+  const std::string_view place = Place(path.is_string() ? std::string_view(path.get_ref<const std::string&>()) : "");
+  return place.empty() ? materialName : materialName + " on " + std::string(place);
 }
 
 bool ExportGltf(const json& report, ZephmatOutputFolder& folder, const std::string& name,
+                std::vector<std::string>& written, std::string& error) {
+  return ExportScene(ZephmatJsonSceneSource(report), folder, name, written, error);
+}
+
+bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, const std::string& name,
                 std::vector<std::string>& written, std::string& error) {
   std::string extension = fs::path(name).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -365,7 +428,7 @@ bool ExportGltf(const json& report, ZephmatOutputFolder& folder, const std::stri
   const bool binary = extension == ".glb";
   std::unique_ptr<ZephmatOutputFile> out = folder.Create(name, error);
   if (!out) return false;
-  SceneWriter writer(report, folder, fs::path(name).stem().string(), binary);
+  SceneWriter writer(source, folder, fs::path(name).stem().string(), binary);
   // A .glb: a 12-byte header and the JSON chunk's 8-byte header, filled in
   // at the end.
   if (binary) out->Append(std::string(20, '\0'));

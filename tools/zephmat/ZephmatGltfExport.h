@@ -7,6 +7,7 @@
 #include <vector>
 
 class ZephmatOutputFolder;
+class ZephmatSceneSource;
 
 // Writes OUT (".gltf": JSON with its buffer, images and shader files beside
 // it; ".glb": one binary file holding the buffer and the images, shader
@@ -18,6 +19,9 @@ bool ExportGltf(const nlohmann::json& report, const std::string& out, std::vecto
 
 // The same into an opened folder, the file named name there.
 bool ExportGltf(const nlohmann::json& report, ZephmatOutputFolder& folder, const std::string& name,
+                std::vector<std::string>& written, std::string& error);
+// The same from the elements and materials of a source.
+bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, const std::string& name,
                 std::vector<std::string>& written, std::string& error);
 
 // A node's name: the material's name and where the element stands

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "ZephmatJsonMember.h"
+
 using nlohmann::json;
 
 namespace {
@@ -18,8 +20,7 @@ double Clamp01(double value) { return std::clamp(value, 0.0, 1.0); }
 // A number of the report, when it is there and finite (the report writes a
 // not-a-number as null).
 std::optional<double> Number(const json& object, const char* group, const char* name) {
-  if (!object.contains(group) || !object[group].is_object()) return std::nullopt;
-  const json& value = object[group].value(name, json());
+  const json& value = JsonMember(JsonMember(object, group), name);
   if (!value.is_number()) return std::nullopt;
   const double number = value.get<double>();
   if (!std::isfinite(number)) return std::nullopt;
@@ -28,8 +29,7 @@ std::optional<double> Number(const json& object, const char* group, const char* 
 
 // A colour of the report, when all three components are finite numbers.
 std::optional<std::array<double, 3>> Color(const json& object, const char* name) {
-  if (!object.contains("colors") || !object["colors"].contains(name)) return std::nullopt;
-  const json& value = object["colors"][name];
+  const json& value = JsonMember(JsonMember(object, "colors"), name);
   if (!value.is_array() || value.size() != 3) return std::nullopt;
   std::array<double, 3> color{};
   for (int i = 0; i < 3; ++i) {

@@ -5,7 +5,9 @@
 #include <vector>
 
 struct ZephmatOptions {
-  std::string command;  // "" imports and reports; "show" shows the materials
+  std::string command;  // "" imports and reports; "show" shows the materials; "export", "preview" write them
+  std::string gltfFile;    // export: OUT.gltf or OUT.glb
+  std::string previewDir;  // preview: the page's folder
   std::string archive;
   std::vector<std::string> keys;  // show: the material keys to show (none: all)
   std::string jsonFile;  // empty: print the table; "-": JSON to standard output

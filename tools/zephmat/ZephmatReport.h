@@ -56,6 +56,16 @@ public:
   void WriteJson(std::ostream& out) const;
   void PrintTable(std::ostream& out) const;
 
+  // What export and preview make their scene of, without the tree: the
+  // import, each element's material ordinal (1 for "m1", 0 for none), each
+  // material's kind and (when the input asked for them) description.
+  const std::string& Archive() const { return _archive; }
+  const ZephmatImportResult& Import() const { return *_import; }
+  int ElementMaterial(size_t element) const { return _elementMaterials[element]; }
+  int MaterialCount() const { return static_cast<int>(_kinds.size()); }
+  const std::string& Kind(int ordinal) const { return _kinds[static_cast<size_t>(ordinal) - 1]; }
+  const nlohmann::json& Description(int ordinal) const { return _descriptions[static_cast<size_t>(ordinal) - 1]; }
+
 private:
   // The report's smaller parts, the same in both ways of writing it.
   nlohmann::json DamagedJson() const;

@@ -95,6 +95,12 @@ bool ZephmatSideFiles::Put(std::string_view bytes, const std::string& source, co
 }
 
 bool ZephmatSideFiles::Copy(const std::string& path, std::string& name, std::string& error) {
+  // The import's files do not change while they are exported: one that
+  // many materials name is read once.
+  if (auto found = _nameOfPath.find(path); found != _nameOfPath.end()) {
+    name = found->second;
+    return true;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read " + path;
@@ -103,5 +109,7 @@ bool ZephmatSideFiles::Copy(const std::string& path, std::string& name, std::str
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string extension = std::filesystem::path(path).extension().string();
   if (!extension.empty()) extension.erase(0, 1);
-  return Put(bytes, path, extension, name, error);
+  if (!Put(bytes, path, extension, name, error)) return false;
+  _nameOfPath.emplace(path, name);
+  return true;
 }

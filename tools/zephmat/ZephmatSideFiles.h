@@ -46,6 +46,7 @@ public:
 private:
   ZephmatOutputFolder& _folder;
   std::string _stem;
-  std::map<std::string, std::string> _nameOf;  // digest + extension -> name
+  std::map<std::string, std::string> _nameOf;      // digest + extension -> name
+  std::map<std::string, std::string> _nameOfPath;  // a file copied -> name
   std::vector<std::string> _written;
 };

@@ -12,8 +12,10 @@ ZephmatSphere MakeUVSphere(float radius, int segments, int rings) {
   for (int ring = 0; ring <= rings; ++ring) {
     const double polar = std::numbers::pi * ring / rings;  // 0 at the north pole (+Y)
     for (int segment = 0; segment <= segments; ++segment) {
-      const double azimuth = 2.0 * std::numbers::pi * segment / segments;
-      // u grows eastwards seen from outside, so textures read unmirrored.
+      // The seam (u = 0 and 1) at -Z, away from a camera on +Z, which sees
+      // the texture's middle; u grows eastwards seen from outside, so
+      // textures read unmirrored.
+      const double azimuth = std::numbers::pi + 2.0 * std::numbers::pi * segment / segments;
       const float normal[3] = {static_cast<float>(std::sin(polar) * std::sin(azimuth)),
                                static_cast<float>(std::cos(polar)),
                                static_cast<float>(std::sin(polar) * std::cos(azimuth))};

@@ -14,6 +14,7 @@ struct ZephmatSphere {
 };
 
 // A sphere of the radius around the origin, cut into segments around the
-// axis and rings from pole to pole. The seam and the poles repeat their
-// vertices so that each one carries its own texture coordinate.
+// axis and rings from pole to pole, its seam on the -Z side. The seam and
+// the poles repeat their vertices so that each one carries its own texture
+// coordinate.
 ZephmatSphere MakeUVSphere(float radius, int segments, int rings);

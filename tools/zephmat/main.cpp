@@ -109,10 +109,13 @@ void NameTheLocalZone() {
 }
 
 int Run(int argc, char** argv, std::string& stage) {
-  if (int code = RunZephmatCommand(argc, argv); code >= 0) return code;
-
   ZephmatOptions options;
-  if (int code = ParseZephmatOptions(argc, argv, options); code >= 0) return code;
+  if (int code = RunZephmatCommand(argc, argv, options); code >= 0) return code;
+  // export and preview import as the report does, then write the scene.
+  const bool scene = options.command == "export" || options.command == "preview";
+  if (!scene) {
+    if (int code = ParseZephmatOptions(argc, argv, options); code >= 0) return code;
+  }
 
   if (options.trace) QORTrace::Enable("QORRmaImport", 9);
   if (!options.settingsDir.empty()) QORSettingRepository::SetSettingsDirectory(options.settingsDir.c_str());
@@ -123,6 +126,7 @@ int Run(int argc, char** argv, std::string& stage) {
   if (!CheckArchivePath(options.archive, error)) return Fail(error);
   const bool jsonToFile = !options.jsonFile.empty() && options.jsonFile != "-";
   if (jsonToFile && !CheckOutputFile(options.jsonFile, error)) return Fail(error);
+  if (scene && !CheckSceneOutput(options, error)) return Fail(error);
   if (!options.occurrencesFile.empty() && !ReadOccurrences(options.occurrencesFile, error)) return Fail(error);
 
   std::vector<std::string> warnings = CheckBudgets();
@@ -172,9 +176,9 @@ int Run(int argc, char** argv, std::string& stage) {
   }
   stage = "writing the report";
 
-  // The table needs each material's kind alone, show the descriptions as
-  // JSON trees, the JSON report their text.
-  const ZephmatReportInput::Materials materials = options.command == "show" ? ZephmatReportInput::Descriptions
+  // The table needs each material's kind alone, show, export and preview
+  // the descriptions as JSON trees, the JSON report their text.
+  const ZephmatReportInput::Materials materials = options.command == "show" || scene ? ZephmatReportInput::Descriptions
                                                   : options.jsonFile.empty() ? ZephmatReportInput::Kinds
                                                                              : ZephmatReportInput::Texts;
   ZephmatReport& report = *KeepToExit(
@@ -193,6 +197,9 @@ int Run(int argc, char** argv, std::string& stage) {
 
   if (options.command == "show") {
     PrintShow(report.ToJson(), options.keys, UseColour(), std::cout);
+  } else if (scene) {
+    // The extracted files are still there: the scene copies or reads them.
+    if (!WriteScene(options, report, error)) return Fail(error);
   } else if (options.jsonFile.empty()) {
     report.PrintTable(std::cout);
   } else if (options.jsonFile == "-") {
