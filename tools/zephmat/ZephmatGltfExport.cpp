@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ZephmatGltfImages.h"
 #include "ZephmatGltfMaterial.h"
@@ -131,18 +133,17 @@ std::string_view Place(std::string_view path) {
 class UniqueNames {
 public:
   std::string Take(const std::string& wanted) {
-    std::string name = wanted;
-    for (int n = _next[wanted] + 1; _taken.count(name); ++n) {
-      name = wanted + " (" + std::to_string(n) + ")";
-      _next[wanted] = n;
-    }
-    _taken.insert(name);
+    if (_taken.insert(wanted).second) return wanted;
+    int& next = _next[wanted];
+    std::string name;
+    do name = wanted + " (" + std::to_string(++next + 1) + ")";
+    while (!_taken.insert(name).second);
     return name;
   }
 
 private:
-  std::set<std::string> _taken;
-  std::map<std::string, int> _next;
+  std::unordered_set<std::string> _taken;
+  std::unordered_map<std::string, int> _next;
 };
 
 // JSON string text for the bytes: as they are when they need no escape,

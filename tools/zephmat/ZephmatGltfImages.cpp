@@ -9,6 +9,7 @@
 
 #include "QORPixelImage.h"
 #include "QORRefPtr.h"
+#include "ZephmatOutputFolder.h"
 
 namespace {
 
@@ -19,12 +20,12 @@ bool StartsWith(const std::vector<unsigned char>& bytes, std::initializer_list<u
 }  // namespace
 
 bool LoadGltfImage(const std::string& path, ZephmatGltfImage& image, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the texture image " + path;
+  std::string bytes, reason;
+  if (!ReadRegularFile(path, bytes, reason)) {
+    error = "cannot read the texture image " + path + ": " + reason;
     return false;
   }
-  image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  image.bytes.assign(bytes.begin(), bytes.end());
   // The content decides, not the name: an archive may name a PNG ".bmp".
   if (StartsWith(image.bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'})) {
     image.mimeType = "image/png";

@@ -150,6 +150,15 @@ bool ReadRegular(int descriptor, unsigned long long limit, std::string& bytes, s
 
 }  // namespace
 
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& reason) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    reason = QORErrnoText(errno);
+    return false;
+  }
+  return ReadRegular(descriptor, ~0ULL, bytes, reason);
+}
+
 bool ZephmatOutputFolder::Read(const std::string& name, std::string& bytes, std::string& error) const {
   const int descriptor =
       PlainName(name) ? ::openat(_descriptor, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;

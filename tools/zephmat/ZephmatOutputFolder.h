@@ -14,6 +14,10 @@
 
 class ZephmatOutputFile;
 
+// Reads a regular file whole (a FIFO or a folder there is refused, never
+// waited on). False with the system's reason.
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& reason);
+
 class ZephmatOutputFolder {
 public:
   ZephmatOutputFolder() = default;
@@ -41,6 +45,10 @@ public:
 
 private:
   friend class ZephmatOutputFile;
+
+// Reads a regular file whole (a FIFO or a folder there is refused, never
+// waited on). False with the system's reason.
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& reason);
   std::string _path;
   int _descriptor = -1;
 };

@@ -101,12 +101,11 @@ bool ZephmatSideFiles::Copy(const std::string& path, std::string& name, std::str
     name = found->second;
     return true;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
+  std::string bytes, reason;
+  if (!ReadRegularFile(path, bytes, reason)) {
+    error = "cannot read " + path + ": " + reason;
     return false;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string extension = std::filesystem::path(path).extension().string();
   if (!extension.empty()) extension.erase(0, 1);
   if (!Put(bytes, path, extension, name, error)) return false;
