@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <numbers>
 
@@ -202,7 +203,11 @@ void ExpectSeamAway(const tinygltf::Model& model, const tinygltf::Primitive& pri
   EXPECT_GT(seam, 0);
 }
 
-void ExpectExport(const std::string& archive, const std::string& out, const json& report) {
+// The glTF material names by material key: the archive's names, where it
+// gives them.
+using Names = std::map<std::string, std::string>;
+
+void ExpectExport(const std::string& archive, const std::string& out, const json& report, const Names& names = {}) {
   const qortest::Run run = qortest::Zephmat({"export", archive, "--gltf", out});
   ASSERT_EQ(run.exitCode, 0) << run.out;
 
@@ -239,7 +244,8 @@ void ExpectExport(const std::string& archive, const std::string& out, const json
     // The material's name from the archive, or its key; the node's says
     // where the element stands.
     const std::string& name = model.materials.at(primitive.material).name;
-    EXPECT_TRUE(name == m.value("name", "material " + m["key"].get<std::string>()) || name.ends_with(")")) << name;
+    const std::string key = m["key"].get<std::string>();
+    EXPECT_EQ(name, names.count(key) ? names.at(key) : "material " + key);
     EXPECT_EQ(node.name, name + " on " + Place(element["path"].get<std::string>()));
     for (const char* attribute : {"POSITION", "NORMAL", "TEXCOORD_0"})
       EXPECT_TRUE(primitive.attributes.count(attribute)) << attribute;
@@ -274,14 +280,24 @@ TEST_F(ExportSampleTest, SampleArchive) {
   const qortest::Run reportRun = qortest::Zephmat({QOR_SAMPLE_ARCHIVE, "--json", "-"});
   ASSERT_EQ(reportRun.exitCode, 0);
   const json report = json::parse(reportRun.out);
+  const Names names = {{"1", "Chrome"}, {"2", "Wood"}, {"3", "Tiles"}, {"4", "Glow"}};
   for (const char* name : {"sample.gltf", "sample.glb"}) {
     SCOPED_TRACE(name);
-    ExpectExport(QOR_SAMPLE_ARCHIVE, dir.file(name), report);
+    ExpectExport(QOR_SAMPLE_ARCHIVE, dir.file(name), report, names);
   }
   // BMP and TGA never reach a glTF file as such: the shader's BMP is copied
   // for the shader, the textures are PNG or JPEG.
   EXPECT_EQ(FilesLike(dir.path(), "sample-wood-", ".png").size(), 1u);
   EXPECT_EQ(FilesLike(dir.path(), "sample-glow-", ".glsl").size(), 1u);
+}
+
+TEST_F(ExportSampleTest, NamesFromTheArchiveMadeUnique) {
+  // Two domains named Gold, one Wood, one without a name.
+  const std::string archive = qortest::WriteZip(dir.file("named.zeph"), qortest::NamedArchive({"Gold", "Wood", "Gold", ""}));
+  const qortest::Run reportRun = qortest::Zephmat({archive, "--json", "-"});
+  ASSERT_EQ(reportRun.exitCode, 0);
+  ExpectExport(archive, dir.file("named.gltf"), json::parse(reportRun.out),
+               {{"1", "Gold"}, {"2", "Wood"}, {"3", "Gold (2)"}});
 }
 
 TEST(ZephmatHelp, ListsExportPreviewAndBatch) {
@@ -299,7 +315,8 @@ TEST_F(ExportSampleTest, NameWithBlanksGivesValidUris) {
   const std::string out = dir.file("my sample.gltf");
   const qortest::Run reportRun = qortest::Zephmat({QOR_SAMPLE_ARCHIVE, "--json", "-"});
   ASSERT_EQ(reportRun.exitCode, 0);
-  ExpectExport(QOR_SAMPLE_ARCHIVE, out, json::parse(reportRun.out));
+  ExpectExport(QOR_SAMPLE_ARCHIVE, out, json::parse(reportRun.out),
+               {{"1", "Chrome"}, {"2", "Wood"}, {"3", "Tiles"}, {"4", "Glow"}});
   EXPECT_EQ(FilesLike(dir.path(), "my sample-", ".bin").size(), 1u);
   EXPECT_EQ(FilesLike(dir.path(), "my sample-wood-", ".png").size(), 1u);
 }

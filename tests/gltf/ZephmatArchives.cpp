@@ -216,6 +216,23 @@ std::vector<QORZephArchive::Entry> ShaderArchive(int count) {
   return entries;
 }
 
+std::vector<QORZephArchive::Entry> NamedArchive(const std::vector<std::string>& names) {
+  std::string refs = "<QORMaterialRefs>", product = "<Product>";
+  std::vector<QORZephArchive::Entry> entries;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string id = std::to_string(i + 1), domain = "Domain" + id + ".zeph";
+    refs += "<QORMaterialRef><QORMatReference id=\"" + id + "\"/><MaterialDomain associatedFile=\"urn:t:" + domain +
+            "\"/></QORMaterialRef>";
+    std::string xml = Domain(Lighting("[0.5,0.5,0.5]", 0, 0.1));
+    if (!names[i].empty()) xml.replace(0, std::string("<MaterialDomain").size(), "<MaterialDomain name=\"" + names[i] + "\"");
+    entries.push_back(TextEntry(domain, xml));
+    product += MaterialId(id);
+  }
+  entries.push_back(TextEntry("QORMaterialRef.zeph", refs + "</QORMaterialRefs>"));
+  entries.push_back(TextEntry("Product.xml", product + "</Product>"));
+  return entries;
+}
+
 Run Zephmat(const std::vector<std::string>& arguments, const std::string& errorFile) {
   return RunProgram(ZEPHMAT_FILE, arguments, errorFile);
 }

@@ -47,6 +47,10 @@ std::vector<QORZephArchive::Entry> TexturedArchive(const std::string& imageName,
 // entry of its own name (a copy).
 std::vector<QORZephArchive::Entry> ShaderArchive(int count);
 
+// One basic material per name, its domain entry's root carrying the name
+// (none when it is empty), each applied by one element.
+std::vector<QORZephArchive::Entry> NamedArchive(const std::vector<std::string>& names);
+
 // zephmat with the arguments.
 Run Zephmat(const std::vector<std::string>& arguments, const std::string& errorFile = "/dev/null");
 

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <unordered_map>
 
 #include "ZephmatBatch.h"
 #include "ZephmatBatchJob.h"
+#include "ZephmatDomainNames.h"
 #include "ZephmatGltfExport.h"
 #include "ZephmatLeftOut.h"
 #include "ZephmatOptions.h"
@@ -143,16 +145,25 @@ bool CheckSceneOutput(const ZephmatOptions& options, std::string& error) {
   return folder.Open(fs::path(options.gltfFile).parent_path().string(), false, error);
 }
 
-bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, std::string& error) {
+bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, QORIZephImportManager& archive,
+                std::string& error) {
+  const std::unordered_map<std::string, std::string> names = DomainNames(archive);
   std::vector<std::string> written;
   if (options.command == "export") {
     const fs::path path(options.gltfFile);
     ZephmatOutputFolder folder;
     if (!folder.Open(path.parent_path().string(), false, error) ||
-        !ExportScene(ZephmatReportSceneSource(report), folder, path.filename().string(), written, error))
+        !ExportScene(ZephmatReportSceneSource(report, names), folder, path.filename().string(), written, error))
       return false;
   } else {
-    if (!WritePreview(report.ToJson(), options.previewDir, error)) return false;
+    // The page's report carries the names as the materials' "name".
+    nlohmann::json tree = report.ToJson();
+    for (auto& [id, material] : tree["materials"].items()) {
+      const auto& key = material["key"];
+      const auto found = key.is_string() ? names.find(ReferenceNumberText(key.get<std::string>())) : names.end();
+      if (found != names.end()) material["name"] = found->second;
+    }
+    if (!WritePreview(tree, options.previewDir, error)) return false;
     written.push_back((fs::path(options.previewDir) / "index.html").string());
   }
   for (const auto& file : written) std::cout << "wrote " << file << "\n";

@@ -5,6 +5,7 @@
 
 struct ZephmatOptions;
 class ZephmatReport;
+class QORIZephImportManager;
 
 // When argv[1] names a command: batch runs and its exit code is returned;
 // export and preview are parsed into options (or their exit code returned
@@ -17,10 +18,12 @@ int RunZephmatCommand(int argc, char** argv, ZephmatOptions& options);
 bool CheckSceneOutput(const ZephmatOptions& options, std::string& error);
 
 // Writes what export or preview asked for from the import's report (read
-// with descriptions; its files must still exist), prints what was written
-// on standard output and what did not reach the scene on standard error.
-// False with error when the files cannot be written.
-bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, std::string& error);
+// with descriptions; its files must still exist) and the archive's names
+// of its materials, prints what was written on standard output and what
+// did not reach the scene on standard error. False with error when the
+// files cannot be written.
+bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, QORIZephImportManager& archive,
+                std::string& error);
 
 // The lines that --help shows about the commands.
 const char* ZephmatCommandsHelp();

@@ -286,10 +286,9 @@ bool SceneWriter::MeshOf(int material, const Mesh*& mesh, std::string& error) {
   const json& description = _source.Description(material);
   const std::string id = _source.MaterialId(material);
   const json& key = JsonMember(description, "key");
-  const json& named = JsonMember(description, "name");
-  const std::string wanted = named.is_string() && !named.get_ref<const std::string&>().empty()
-                                 ? named.get<std::string>()
-                                 : "material " + (key.is_string() ? key.get<std::string>() : id);
+  const std::string named = _source.Name(material);
+  const std::string wanted =
+      !named.empty() ? named : "material " + (key.is_string() ? key.get<std::string>() : id);
   made.name = _materialNames.Take(wanted);
   std::optional<ZephmatTextureRequest> texture;
   json converted = ConvertMaterial(description, made.name, texture);

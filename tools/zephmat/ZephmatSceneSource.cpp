@@ -1,6 +1,7 @@
 // The scene's elements and materials from either form of the report.
 #include "ZephmatSceneSource.h"
 
+#include "ZephmatDomainNames.h"
 #include "ZephmatJsonMember.h"
 #include "ZephmatReport.h"
 
@@ -51,3 +52,14 @@ ZephmatSceneElement ZephmatReportSceneSource::Element(size_t index) const {
 std::string ZephmatReportSceneSource::MaterialId(int material) const { return ::MaterialId(material); }
 
 const json& ZephmatReportSceneSource::Description(int material) const { return _report.Description(material); }
+
+std::string ZephmatJsonSceneSource::Name(int material) const {
+  return std::string(Text(JsonMember(Description(material), "name")));
+}
+
+std::string ZephmatReportSceneSource::Name(int material) const {
+  const json& key = JsonMember(Description(material), "key");
+  if (!key.is_string()) return "";
+  const auto found = _names.find(ReferenceNumberText(key.get<std::string>()));
+  return found == _names.end() ? "" : found->second;
+}

@@ -27,6 +27,8 @@ public:
   // A material's report id ("m1") and description, for 1 ... count.
   virtual std::string MaterialId(int material) const = 0;
   virtual const nlohmann::json& Description(int material) const = 0;
+  // The name the archive gives the material, or "" when it gives none.
+  virtual std::string Name(int material) const = 0;
 };
 
 // A report's JSON tree, which must outlive the source. Elements whose
@@ -41,6 +43,8 @@ public:
   const nlohmann::json& Description(int material) const override {
     return *_descriptions[static_cast<size_t>(material) - 1];
   }
+  // The description's "name".
+  std::string Name(int material) const override;
 
 private:
   std::string _archive;
@@ -49,16 +53,20 @@ private:
   std::vector<const nlohmann::json*> _descriptions;
 };
 
-// The report of an import in this process, read with its descriptions.
+// The report of an import in this process, read with its descriptions, and
+// the archive's names by material key (reference number).
 class ZephmatReportSceneSource : public ZephmatSceneSource {
 public:
-  explicit ZephmatReportSceneSource(const ZephmatReport& report) : _report(report) {}
+  ZephmatReportSceneSource(const ZephmatReport& report, const std::unordered_map<std::string, std::string>& names)
+      : _report(report), _names(names) {}
   std::string_view Archive() const override;
   size_t ElementCount() const override;
   ZephmatSceneElement Element(size_t index) const override;
   std::string MaterialId(int material) const override;
   const nlohmann::json& Description(int material) const override;
+  std::string Name(int material) const override;
 
 private:
   const ZephmatReport& _report;
+  const std::unordered_map<std::string, std::string>& _names;
 };

@@ -192,14 +192,14 @@ int Run(int argc, char** argv, std::string& stage) {
   report.SetFreedByFlush(aliveBefore - QORGraphicMaterial::GetAliveCount());
   // The archive's trees, like the report, go with the process: freeing
   // them one by one only costs time.
-  KeepToExit(manager.release());
+  QORIZephImportManager* const archive = KeepToExit(manager.release());
   QORZephImportUtilities::ClearOccurrences();
 
   if (options.command == "show") {
     PrintShow(report.ToJson(), options.keys, UseColour(), std::cout);
   } else if (scene) {
     // The extracted files are still there: the scene copies or reads them.
-    if (!WriteScene(options, report, error)) return Fail(error);
+    if (!WriteScene(options, report, *archive, error)) return Fail(error);
   } else if (options.jsonFile.empty()) {
     report.PrintTable(std::cout);
   } else if (options.jsonFile == "-") {
