@@ -4,7 +4,9 @@
 # each) and by `zephmat batch --jobs J`, each pinned to J processors with
 # taskset, paired in one run: every round runs both, one after the other.
 # Prints the speed-up (one after another / batch) of each J, and what the
-# batch adds per archive, in wall time (times J) and in processor time.
+# batch adds per archive, in wall time (times J) and in processor time;
+# then the same for COUNT archives of 20 materials with --jobs 1, where the
+# batch's own cost per archive is not lost among the imports'.
 #
 #   bash bench/batch.sh                 # 32 archives, J = 1, 2, 4, best of 3 rounds
 #   COUNT=64 JOBS="4 8" RUNS=1 bash bench/batch.sh
@@ -82,3 +84,16 @@ for j in $jobs; do
     printf "      per archive: batch wall x jobs - one by one %.1f ms, processor time %.1f ms\n", 1000 * (b * j - s) / n, 1000 * (bc - sc) / n
   }'
 done
+
+# The batch's own cost per archive: small archives, --jobs 1.
+mkdir "$work/small"
+"$build/bin/generate_archive" "$work/small.zeph" --materials 20 --textures 2 --texture-size 16 \
+  --ids 200 --id-entries 2 --connections 2
+for i in $(seq -w "$count"); do cp "$work/small.zeph" "$work/small/s$i.zeph"; done
+ls "$work"/small/*.zeph >"$work/small.txt"
+mkdir "$work/seq"
+read -r s sc < <(measure taskset -c 0 bash "$work/one-by-one.sh" "$zephmat" "$work/seq" "$work/small.txt")
+read -r b bc < <(measure taskset -c 0 "$zephmat" batch "$work/small.txt" --out "$work/out-small" --jobs 1 --no-bar)
+awk -v s="$s" -v b="$b" -v sc="$sc" -v bc="$bc" -v n="$count" 'BEGIN {
+  printf "%s archives of 20 materials, one processor: one by one %.2f s, batch %.2f s: %.1f ms wall and %.1f ms processor time per archive\n", n, s, b, 1000 * (b - s) / n, 1000 * (bc - sc) / n
+}'
