@@ -13,6 +13,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "QORTestHostEnvironment.h"
@@ -149,23 +150,42 @@ TEST_F(BatchTest, NewRunInTheSameFolderKeepsNoOldReport) {
   EXPECT_FALSE(qortest::FileExists(out + "/reports/1.json"));
 }
 
-TEST_F(BatchTest, InterruptedRunResumes) {
+struct Interruption {
+  std::string name;
+  int signal;
+  bool toGroup;  // sent to zephmat's process group, as a terminal sends Ctrl-C
+};
+void PrintTo(const Interruption& value, std::ostream* out) { *out << value.name; }
+
+class BatchInterruptTest : public BatchTest, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(BatchInterruptTest, InterruptedRunResumes) {
   const std::string out = dir.file("out");
   // Jobs started 50 ms apart, so that the run is still going when the
   // signal comes.
   qortest::ScopedEnv slow{"PARALLEL", "--delay 0.05"};
   const pid_t pid = qortest::StartZephmat({"batch", dir.file("list.txt"), "--out", out, "--jobs", "4"},
-                                          dir.file("interrupted.out"));
+                                          dir.file("interrupted.out"), GetParam().toGroup);
   ASSERT_GT(pid, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (JobLogSeqs(out).size() < 3 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  kill(pid, SIGTERM);
-  EXPECT_EQ(qortest::WaitFor(pid), 143);
+  kill(GetParam().toGroup ? -pid : pid, GetParam().signal);
+  EXPECT_EQ(qortest::WaitFor(pid), 128 + GetParam().signal);
 
   const auto done = JobLogSeqs(out);
   ASSERT_GE(done.size(), 3u);
   ASSERT_LT(done.size(), archives.size()) << "the run finished before it was interrupted";
+  // The running jobs were let finish: none was cut off by a signal.
+  std::ifstream jobLog(out + "/joblog.tsv");
+  std::string logLine;
+  std::getline(jobLog, logLine);
+  while (std::getline(jobLog, logLine)) {
+    std::stringstream fields(logLine);
+    std::string field;
+    for (int i = 0; i < 8; ++i) std::getline(fields, field, '\t');
+    EXPECT_EQ(field, "0") << logLine;
+  }
   // The summary is written, the jobs that had started are in it, and the
   // output says how to go on.
   const auto lines = Summary(out);
@@ -186,6 +206,11 @@ TEST_F(BatchTest, InterruptedRunResumes) {
   for (const auto& [job, count] : runs) EXPECT_EQ(count, 1) << "job " << job;
   ExpectCompleteSummary(out);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, BatchInterruptTest,
+                         ::testing::Values(Interruption{"TermToZephmat", SIGTERM, false},
+                                           Interruption{"CtrlCToItsProcessGroup", SIGINT, true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(BatchTest, LocalLoginThroughSshLoginFile) {
   // ":" is GNU parallel's name for this machine, reached without ssh.

@@ -49,7 +49,7 @@ std::string ReportArchive(const std::string& report) {
   return parsed.is_object() ? parsed.value("archive", "") : "";
 }
 
-pid_t StartZephmat(const std::vector<std::string>& arguments, const std::string& outputFile) {
+pid_t StartZephmat(const std::vector<std::string>& arguments, const std::string& outputFile, bool ownGroup) {
   std::vector<std::string> words = {ZEPHMAT_FILE};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -59,8 +59,15 @@ pid_t StartZephmat(const std::vector<std::string>& arguments, const std::string&
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (ownGroup) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  }
   pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int started = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return started == 0 ? pid : -1;
 }

@@ -23,8 +23,9 @@ std::map<int, int> BatchJobsRun(const std::string& out);
 std::string ReportArchive(const std::string& report);
 
 // zephmat batch started with the arguments, its standard output into
-// outputFile; the caller waits for it.
-pid_t StartZephmat(const std::vector<std::string>& arguments, const std::string& outputFile);
+// outputFile, in a process group of its own when ownGroup is set (as a
+// shell starts a job); the caller waits for it.
+pid_t StartZephmat(const std::vector<std::string>& arguments, const std::string& outputFile, bool ownGroup = false);
 // Waits for the process; its exit code, or 128 + the signal that ended it.
 int WaitFor(pid_t pid);
 
