@@ -56,9 +56,12 @@ QORDiagnostic UnreadableEntry(const QORUnicodeString& name, const QORZephEntrySo
 }
 
 constexpr size_t kMostEntriesAhead = 262144;
-// libzip keeps some hundred bytes for each entry of an opening: the
-// workers' openings of an archive hold at most this many entries together.
-constexpr size_t kMostEntriesOpened = 524288;
+// libzip keeps some 350 bytes for each entry of an opening: the workers'
+// openings of an archive hold at most this many entries together, and
+// there are at most kMostOpenings of them (the decodes need no opening,
+// and three readings keep well ahead of the walk).
+constexpr size_t kMostEntriesOpened = 131072;
+constexpr size_t kMostOpenings = 3;
 
 // A tree's share of a budget, in the unit that shows it.
 std::string SizeText(size_t bytes) {
@@ -110,10 +113,11 @@ int QORZephImportManagerImpl::FindEntry(const QORUnicodeString& name) const {
   return found == _firstByName.end() ? -1 : found->second;
 }
 
-HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, size_t& size, bool ahead) {
+HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, size_t& size, bool* takenAhead) {
   bytes = nullptr;
   size = 0;
   _overInflateBudget = false;
+  if (takenAhead) *takenAhead = false;
   if (index < 0 || !_source) return E_FAIL;
   // What the inflate budget has left bounds the read like the entry size
   // bound does: a zip entry declaring more is refused before any of it is
@@ -123,8 +127,11 @@ HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, si
   const size_t inflated = _source->GetInflatedBytes() + _inflatedAhead;
   const size_t left = budget > inflated ? budget - inflated : 0;
   const size_t limit = std::min(_limit, left);
-  if (ahead && _workAhead && limit > 0 && _workAhead->TakeEntry(*_source, index, limit, bytes, size)) {
+  QORDecodeAhead::Bytes ahead;
+  if (takenAhead && _workAhead && limit > 0 && _workAhead->TakeEntry(*_source, index, limit, ahead, size)) {
+    bytes = ahead.release();
     _inflatedAhead += size;
+    *takenAhead = true;
     return S_OK;
   }
   const HRESULT result = _source->Read(index, limit, bytes, size);
@@ -147,7 +154,8 @@ void QORZephImportManagerImpl::Load(int index, const QORUnicodeString& name) {
   const bool diagnose = QORDiagnostics::IsEnabled();
   // A damaged or oversized entry is remembered as unparsable as well: its
   // bytes would not change on a second read.
-  if (SUCCEEDED(ReadEntry(index, bytes, size, true))) {
+  bool takenAhead = false;
+  if (SUCCEEDED(ReadEntry(index, bytes, size, &takenAhead))) {
     ++_parseCount;
     std::string why;
     // The entry's own budget, or what the archive's budget has beside the
@@ -189,7 +197,10 @@ void QORZephImportManagerImpl::Load(int index, const QORUnicodeString& name) {
       } catch (const std::bad_alloc&) {
       }
     }
-    ::operator delete(bytes);
+    if (takenAhead)
+      _workAhead->GiveBack(QORDecodeAhead::Bytes(bytes));
+    else
+      ::operator delete(bytes);
   } else if (diagnose) {
     try {
       cached.failure = std::make_unique<QORDiagnostic>(ReadFailure(index, name));
@@ -340,7 +351,8 @@ void QORZephImportManagerImpl::StartWorkAhead() {
     std::vector<int> images;
     for (int i = 0; i < static_cast<int>(_names.size()); ++i)
       if (EndsWithAnyCase(_source->GetName(i), ".png")) images.push_back(i);
-    const size_t openings = std::min<size_t>(QORWorkAheadWorker::Count(), kMostEntriesOpened / _names.size());
+    const size_t openings =
+        std::min({size_t{QORWorkAheadWorker::Count()}, kMostOpenings, kMostEntriesOpened / _names.size()});
     auto task =
         std::make_shared<QORZephWorkAhead>(std::move(reopen), _names.size(), openings, std::move(images), _limit);
     if (QORWorkAheadWorker::Add(task)) _workAhead = std::move(task);

@@ -51,10 +51,12 @@ bool QORZephWorkAhead::RunOne() {
   };
   const auto imageWork = [this] { return !_decoding && (_waiting || _nextImage < _images.size()); };
 
+  std::vector<QORDecodeAhead::Bytes> givenBack;
   QORZephEntrySource* own = nullptr;
   {
     std::lock_guard<std::mutex> lock(_mutex);
-    if (!entryWork() && !imageWork()) return false;
+    givenBack.swap(_givenBack);  // freed on the way out, outside the lock
+    if (!entryWork() && !imageWork()) return !givenBack.empty();
     if (!_free.empty()) {
       own = _free.back();
       _free.pop_back();
@@ -101,20 +103,24 @@ bool QORZephWorkAhead::RunOne() {
     }
   }
 
-  bool did = true;
   if (entry < _count) {
     ReadEntry(*own, entry);
-  } else {
-    did = DecodeImage(*own, bytes, size, image);
-    std::lock_guard<std::mutex> lock(_mutex);
-    _decoding = false;
-    if (!did) {  // the pool is full: offered again once a load took some
-      _waiting = std::move(bytes);
-      _waitingSize = size;
-    }
+    return true;
   }
+  if (!bytes) ReadImage(*own, image, bytes, size);
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _free.push_back(own);  // the decode needs no opening
+  }
+  // Any bytes will do: a load takes the pixels only for its file's very
+  // bytes.
+  const bool did = !bytes || QORDecodeAhead::Decode(bytes, size) != QORDecodeAhead::Outcome::Full;
   std::lock_guard<std::mutex> lock(_mutex);
-  _free.push_back(own);
+  _decoding = false;
+  if (!did) {  // the pool is full: offered again once a load took some
+    _waiting = std::move(bytes);
+    _waitingSize = size;
+  }
   return did;
 }
 
@@ -130,6 +136,11 @@ void QORZephWorkAhead::ReadEntry(QORZephEntrySource& own, size_t index) {
     // Out of memory: the walk reads it itself. The slot must not stay
     // Reading, or the walk would wait on it.
   }
+  const std::string* name = ok ? &own.GetName(static_cast<int>(index)) : nullptr;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _free.push_back(&own);  // the parse needs no opening
+  }
   QORDecodeAhead::Bytes bytes(read);
   // The CRC of what arrived, whatever this opening's directory says: the
   // walk compares it with its own.
@@ -142,7 +153,7 @@ void QORZephWorkAhead::ReadEntry(QORZephEntrySource& own, size_t index) {
       slot.bytes = std::move(bytes);
       slot.size = size;
       slot.crc = crc;
-      slot.name = &own.GetName(static_cast<int>(index));
+      slot.name = name;
       _held += size;
     }
   }
@@ -150,28 +161,21 @@ void QORZephWorkAhead::ReadEntry(QORZephEntrySource& own, size_t index) {
   if (ok) ++QORWorkAheadWorker::entriesRead;
 }
 
-bool QORZephWorkAhead::DecodeImage(QORZephEntrySource& own, QORDecodeAhead::Bytes& bytes, size_t& size, int index) {
-  if (!bytes) {
-    unsigned char* read = nullptr;
-    bool ok = false;
-    try {
-      // An image larger than the pool could never be held.
-      ok = SUCCEEDED(own.Read(index, std::min(_limit, QORDecodeAhead::kBudgetBytes), read, size));
-    } catch (...) {
-    }
-    if (!ok) return true;  // the load reads it and finds out why
-    bytes.reset(read);
+void QORZephWorkAhead::ReadImage(QORZephEntrySource& own, int index, QORDecodeAhead::Bytes& bytes, size_t& size) {
+  unsigned char* read = nullptr;
+  try {
+    // An image larger than the pool could never be held; one that does not
+    // read is the load's to read and to tell why.
+    if (SUCCEEDED(own.Read(index, std::min(_limit, QORDecodeAhead::kBudgetBytes), read, size))) bytes.reset(read);
+  } catch (...) {
   }
-  // Any bytes will do: a load takes the pixels only for its file's very
-  // bytes.
-  return QORDecodeAhead::Decode(bytes, size) != QORDecodeAhead::Outcome::Full;
 }
 
-bool QORZephWorkAhead::TakeEntry(const QORZephEntrySource& source, int index, size_t limit, unsigned char*& bytes,
-                                 size_t& size) {
+bool QORZephWorkAhead::TakeEntry(const QORZephEntrySource& source, int index, size_t limit,
+                                 QORDecodeAhead::Bytes& bytes, size_t& size) {
   if (index < 0 || static_cast<size_t>(index) >= _count) return false;
   const size_t at = static_cast<size_t>(index);
-  Slot taken;
+  Slot slot;
   bool wake = false;
   {
     std::unique_lock<std::mutex> lock(_mutex);
@@ -181,32 +185,41 @@ bool QORZephWorkAhead::TakeEntry(const QORZephEntrySource& source, int index, si
       wake = (at + 1) / kWakeEvery != _walk / kWakeEvery;
       _walk = at + 1;
     }
-    Slot& slot = _slots[at];
-    _read.wait(lock, [&] { return slot.state != State::Reading; });
-    if (slot.state == State::Ready) {
-      wake = wake || (_held >= kAheadBytes / 2 && _held - slot.size < kAheadBytes / 2);
-      _held -= slot.size;
-      taken = std::move(slot);
+    Slot& held = _slots[at];
+    _read.wait(lock, [&] { return held.state != State::Reading; });
+    if (held.state == State::Ready) {
+      wake = wake || (_held >= kAheadBytes / 2 && _held - held.size < kAheadBytes / 2);
+      _held -= held.size;
+      slot = std::move(held);
     }
     // Unread: the walk reads it itself and the workers pass it by.
-    slot.state = State::Gone;
+    held.state = State::Gone;
   }
   if (wake) QORWorkAheadWorker::Wake();
-  if (taken.state != State::Ready) return false;
+  if (slot.state != State::Ready) return false;
 
-  // The bytes are the walk's entry only if they match what its own opening
-  // says of it; anything else (the archive changed under the import) is
-  // read by the walk itself, which then gets the entry or a failure.
+  // What was read is the walk's entry only if it matches what its own
+  // opening says of it; anything else (the archive changed under the
+  // import) is read by the walk itself, which then gets the entry or a
+  // failure.
   size_t expected = 0;
   uint32_t crc = 0;
-  if (!source.GetRecord(index, expected, crc) || taken.size != expected || taken.crc != crc ||
-      *taken.name != source.GetName(index)) {
+  if (!source.GetRecord(index, expected, crc) || slot.size != expected || slot.crc != crc ||
+      *slot.name != source.GetName(index)) {
     ++QORWorkAheadWorker::entriesRefused;
     return false;
   }
-  if (taken.size > limit) return false;
-  bytes = taken.bytes.release();
-  size = taken.size;
+  if (slot.size > limit) return false;
+  bytes = std::move(slot.bytes);
+  size = slot.size;
   ++QORWorkAheadWorker::entriesTaken;
   return true;
+}
+
+void QORZephWorkAhead::GiveBack(QORDecodeAhead::Bytes bytes) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  try {
+    _givenBack.push_back(std::move(bytes));
+  } catch (...) {  // no room to hold them: freed here after all
+  }
 }

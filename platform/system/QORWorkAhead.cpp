@@ -32,6 +32,8 @@ struct Workers {
   std::vector<std::shared_ptr<QORWorkAheadTask>> tasks;
   std::vector<const QORWorkAheadTask*> running;  // one for each piece running
   uint64_t wakes = 0;                            // Wake calls so far
+  unsigned sleeping = 0;                         // workers waiting on wake
+  unsigned removing = 0;                         // Remove calls waiting on finished
   bool stop = false;
   std::vector<std::thread> threads;
   std::vector<void (*)()> atStop;
@@ -56,6 +58,7 @@ unsigned Processors() {
 
 void Run(Workers& workers) {
   std::unique_lock<std::mutex> lock(workers.mutex);
+  bool woken = true;
   while (!workers.stop) {
     const uint64_t seen = workers.wakes;
     bool did = false;
@@ -68,11 +71,24 @@ void Run(Workers& workers) {
       task.reset();  // its owner may be waiting to let it go
       lock.lock();
       workers.running.erase(std::find(workers.running.begin(), workers.running.end(), ran));
-      workers.finished.notify_all();
+      if (workers.removing > 0) workers.finished.notify_all();
     }
     // After a piece of work the first task first again; else asleep until
-    // some task may have work.
-    if (!did) workers.wake.wait(lock, [&] { return workers.stop || workers.wakes != seen; });
+    // some task may have work. A Wake wakes one worker, and a worker woken
+    // that finds work wakes one more: as many run as there is work for,
+    // and a Wake with little to do costs one thread's waking, not all.
+    if (did) {
+      if (woken && workers.sleeping > 0) {
+        ++workers.wakes;
+        workers.wake.notify_one();
+      }
+      woken = false;
+    } else {
+      ++workers.sleeping;
+      workers.wake.wait(lock, [&] { return workers.stop || workers.wakes != seen; });
+      --workers.sleeping;
+      woken = true;
+    }
   }
 }
 
@@ -142,7 +158,7 @@ bool QORWorkAheadWorker::Add(std::shared_ptr<QORWorkAheadTask> task) {
     }
   }
   ++workers.wakes;
-  workers.wake.notify_all();
+  workers.wake.notify_one();
   return true;
 }
 
@@ -152,9 +168,11 @@ void QORWorkAheadWorker::Remove(const QORWorkAheadTask* task) {
   auto it = std::find_if(workers.tasks.begin(), workers.tasks.end(),
                          [&](const std::shared_ptr<QORWorkAheadTask>& held) { return held.get() == task; });
   if (it != workers.tasks.end()) workers.tasks.erase(it);
+  ++workers.removing;
   workers.finished.wait(lock, [&] {
     return std::find(workers.running.begin(), workers.running.end(), task) == workers.running.end();
   });
+  --workers.removing;
 }
 
 void QORWorkAheadWorker::Wake() {
@@ -162,8 +180,9 @@ void QORWorkAheadWorker::Wake() {
   {
     std::lock_guard<std::mutex> lock(workers.mutex);
     ++workers.wakes;
+    if (workers.sleeping == 0) return;
   }
-  workers.wake.notify_all();
+  workers.wake.notify_one();
 }
 
 void QORWorkAheadWorker::AtStop(void (*clear)()) {

@@ -95,9 +95,11 @@ public:
 private:
   int FindEntry(const QORUnicodeString& name) const;
   // Reads the entry, within the entry size bound and what the archive's
-  // inflate budget has left; with ahead, taken from the work ahead when a
-  // worker read it already. The one place where a worker's bytes come in.
-  HRESULT ReadEntry(int index, unsigned char*& bytes, size_t& size, bool ahead = false);
+  // inflate budget has left; with takenAhead, taken from the work ahead
+  // when a worker read it already, and takenAhead says so (such bytes go
+  // back with QORZephWorkAhead::GiveBack). The one place where a worker's
+  // bytes come in.
+  HRESULT ReadEntry(int index, unsigned char*& bytes, size_t& size, bool* takenAhead = nullptr);
   // Why the entry at index could not be read (the last ReadEntry).
   QORDiagnostic ReadFailure(int index, const QORUnicodeString& name) const;
   // The entry of that name, read whole; a missing or unreadable one is told

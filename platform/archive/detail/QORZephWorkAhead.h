@@ -28,13 +28,19 @@ public:
   bool RunOne() override;
 
   // On the main thread: the bytes of entry index as a worker read them,
-  // handed over once (the caller frees them with operator delete); false
-  // when the caller is to read them itself. They are handed over only when
+  // handed over once (and given back with GiveBack); false when the caller
+  // is to read them itself. They are handed over only when
   // they are those of the entry that source, the manager's own reading,
   // names at index: the same name, size and CRC-32, the CRC computed on the
   // bytes; and no more than limit, the manager's bound now. Waits for a read
   // of that entry that is running.
-  bool TakeEntry(const QORZephEntrySource& source, int index, size_t limit, unsigned char*& bytes, size_t& size);
+  bool TakeEntry(const QORZephEntrySource& source, int index, size_t limit, QORDecodeAhead::Bytes& bytes,
+                 size_t& size);
+  // Bytes that TakeEntry handed out, done with: a worker frees them (freed
+  // on the walk's thread, every block would go back to a worker's memory
+  // pool under the lock that worker allocates under, and the walk would
+  // wait for it).
+  void GiveBack(QORDecodeAhead::Bytes bytes);
 
 private:
   // Unread, then Reading (a worker's) and Ready, or Gone: the walk read it
@@ -50,10 +56,10 @@ private:
   // A reading of the archive of a worker's own, or null when none can be
   // had (the file is gone or another one now).
   std::unique_ptr<QORZephEntrySource> Open();
+  // Reads entry index through own, handing own back once read.
   void ReadEntry(QORZephEntrySource& own, size_t index);
-  // False when the pool is full and bytes are to wait for room; true when
-  // the image is decoded, or is not to be.
-  bool DecodeImage(QORZephEntrySource& own, QORDecodeAhead::Bytes& bytes, size_t& size, int index);
+  // The bytes of image entry index, or none when it does not read.
+  void ReadImage(QORZephEntrySource& own, int index, QORDecodeAhead::Bytes& bytes, size_t& size);
 
   const QORZephEntrySource::Reopener _reopen;
   const std::vector<int> _images;
@@ -76,6 +82,7 @@ private:
   // directories), and those no worker is using.
   std::vector<std::unique_ptr<QORZephEntrySource>> _made;
   std::vector<QORZephEntrySource*> _free;
+  std::vector<QORDecodeAhead::Bytes> _givenBack;
   size_t _opening = 0;  // openings being made
   bool _noOpening = false;
 };
