@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -136,6 +137,48 @@ json PageElements(const json& elements, const std::unordered_map<std::string, in
   return columns;
 }
 
+uint32_t Word(const std::string& bytes, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+void AppendWord(std::string& bytes, uint32_t word) {
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((word >> (8 * i)) & 0xff);
+}
+
+// The GLB as the page reads it: its JSON without the whitespace and the
+// scene graph (the page draws one material at a time), which are half the
+// page's scene at 16,000 materials; the mesh of each report material goes
+// to meshOf. The GLB as it is when it cannot be read as one.
+std::string PageGlb(const std::string& glb, std::unordered_map<std::string, int>& meshOf) {
+  constexpr uint32_t kMagic = 0x46546C67, kJson = 0x4E4F534A;
+  if (glb.size() < 20 || Word(glb, 0) != kMagic || Word(glb, 16) != kJson) return glb;
+  const size_t jsonLength = Word(glb, 12);
+  if (jsonLength > glb.size() - 20) return glb;
+  json document = json::parse(glb.begin() + 20, glb.begin() + 20 + static_cast<std::ptrdiff_t>(jsonLength), nullptr, false);
+  if (!document.is_object()) return glb;
+  if (const json& nodes = Member(document, "nodes"); nodes.is_array())
+    for (const json& node : nodes) {
+      const json& id = Member(Member(node, "extras"), "material");
+      const json& mesh = Member(node, "mesh");
+      if (id.is_string() && mesh.is_number_integer()) meshOf.try_emplace(id.get<std::string>(), mesh.get<int>());
+    }
+  for (const char* key : {"nodes", "scenes", "scene"}) document.erase(key);
+  std::string text = document.dump(-1, ' ', false, json::error_handler_t::replace);
+  while (text.size() % 4 != 0) text += ' ';
+  const std::string binary = glb.substr(20 + jsonLength);
+  std::string page;
+  page.reserve(20 + text.size() + binary.size());
+  AppendWord(page, kMagic);
+  AppendWord(page, 2);
+  AppendWord(page, static_cast<uint32_t>(20 + text.size() + binary.size()));
+  AppendWord(page, static_cast<uint32_t>(text.size()));
+  AppendWord(page, kJson);
+  page += text;
+  page += binary;
+  return page;
+}
+
 }  // namespace
 
 json PreviewSceneReport(const json& report) {
@@ -161,6 +204,8 @@ json PreviewSceneReport(const json& report) {
 }
 
 void WritePreviewScript(ZephmatOutputFile& out, const json& report, const std::string& glb) {
+  std::unordered_map<std::string, int> meshOf;
+  const std::string pageGlb = PageGlb(glb, meshOf);
   const json& materials = Member(report, "materials");
   json pageMaterials = json::array(), images = json::array();
   std::unordered_map<std::string, int> numberOf;
@@ -168,6 +213,7 @@ void WritePreviewScript(ZephmatOutputFile& out, const json& report, const std::s
   if (materials.is_object())
     for (const std::string& id : MaterialOrder(materials)) {
       pageMaterials.push_back(PageMaterial(id, materials[id], imageOf, images));
+      if (const auto mesh = meshOf.find(id); mesh != meshOf.end()) pageMaterials.back()["mesh"] = mesh->second;
       numberOf.emplace(id, static_cast<int>(pageMaterials.size()));
     }
   json page = json::object();
@@ -184,7 +230,8 @@ void WritePreviewScript(ZephmatOutputFile& out, const json& report, const std::s
   out.Append(",\"glb\":\"");
   // In pieces of a multiple of three bytes, so that no padding falls inside.
   constexpr size_t kPiece = 3 << 16;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(glb.data());
-  for (size_t at = 0; at < glb.size(); at += kPiece) out.Append(Base64(bytes + at, std::min(kPiece, glb.size() - at)));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(pageGlb.data());
+  for (size_t at = 0; at < pageGlb.size(); at += kPiece)
+    out.Append(Base64(bytes + at, std::min(kPiece, pageGlb.size() - at)));
   out.Append("\"};\n");
 }

@@ -20,6 +20,7 @@ nlohmann::json PreviewSceneReport(const nlohmann::json& report);
 // the page is written) of their images and shader files, and reflection
 // images the scene cannot carry as data URLs; the elements as columns
 // (entry, path, material number from 1, 0 for none) with results and
-// reasons only where there are some; and the scene's GLB in base64. The
-// report's image files must still exist.
+// reasons only where there are some; and the scene's GLB in base64, its
+// JSON compact and without the scene graph, each material giving its mesh
+// instead. The report's image files must still exist.
 void WritePreviewScript(ZephmatOutputFile& out, const nlohmann::json& report, const std::string& glb);

@@ -40,7 +40,11 @@ export function describe(material) {
   if (material.colors && typeof material.colors === 'object')
     for (const [key, rgb] of Object.entries(material.colors)) row(`${key} colour`, ...colour(rgb));
   if (material.coefficients && typeof material.coefficients === 'object')
-    for (const [key, value] of Object.entries(material.coefficients)) row(key.replaceAll('_', ' '), number(value));
+    for (const [key, value] of Object.entries(material.coefficients)) {
+      // The builder's shininess is derived from the archive's specular
+      // exponent, not the exponent itself.
+      row(key === 'specular_exponent' ? 'derived shininess' : key.replaceAll('_', ' '), number(value));
+    }
   if ('mapping_function' in material) row('mapping function', name(MappingFunctionNames, material.mapping_function));
   if ('texture_function' in material) row('texture function', name(TextureFunctionNames, material.texture_function));
   const image = material.texture_image;
@@ -48,7 +52,9 @@ export function describe(material) {
     let text = image.path || '(built in)';
     text += `  ${image.width ?? 0}x${image.height ?? 0} ${name(FormatNames, image.format ?? 0)}`;
     if (image.alpha !== undefined) text += `, alpha ${numbers(image.alpha)}`;
-    row(material.mapping_function === 0 ? 'texture image' : 'reflection image', { image: true }, text);
+    // Under reflection mapping the image is the environment the material
+    // reflects, not a texture laid on it.
+    row(material.mapping_function === 3 ? 'reflection map' : 'texture image', { image: true }, text);
   }
   const wrapping = material.wrapping;
   if (wrapping && typeof wrapping === 'object') {

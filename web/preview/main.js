@@ -82,7 +82,9 @@ async function main(studio) {
   const scene = window.ZEPHMAT_SCENE;
   if (!scene) throw new Error('scene.js is missing or could not be read');
   const catalogue = new Catalogue(scene);
-  const meshes = await SceneMaterials.load(scene.glb);
+  const meshOf = new Map();
+  for (const material of catalogue.materials) if (Number.isInteger(material.mesh)) meshOf.set(material.id, material.mesh);
+  const meshes = await SceneMaterials.load(scene.glb, meshOf);
   const thumbnails = new Thumbnails(studio, meshes, catalogue, thumbPixels);
   const panel = new Panel(byId('selected'), catalogue, studio, meshes, orbitPixels);
   const grid = new Grid(byId('grid'), catalogue, thumbnails, (t) => select(t));

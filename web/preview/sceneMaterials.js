@@ -27,18 +27,20 @@ class SkipScenes {
 }
 
 export class SceneMaterials {
-  static async load(base64) {
-    if (!base64) return new SceneMaterials(null);
+  // The scene's GLB in base64, and the meshes of the report's materials
+  // by id where the page's data gives them (else the nodes' extras do).
+  static async load(base64, meshOf = new Map()) {
+    if (!base64) return new SceneMaterials(null, meshOf);
     const loader = new GLTFLoader();
     loader.register((parser) => new SkipScenes(parser));
     const gltf = await loader.parseAsync(bytesOf(base64 ?? ''), '');
-    return new SceneMaterials(gltf.parser);
+    return new SceneMaterials(gltf.parser, meshOf);
   }
 
-  constructor(parser) {
+  constructor(parser, meshOf) {
     this.parser = parser;
     // Each node's extras name the report's material; its mesh draws it.
-    this.meshOf = new Map();
+    this.meshOf = new Map(meshOf);
     for (const node of parser?.json.nodes ?? []) {
       const id = node.extras?.material;
       if (typeof id === 'string' && Number.isInteger(node.mesh) && !this.meshOf.has(id)) this.meshOf.set(id, node.mesh);
