@@ -53,8 +53,5 @@ bool WritePreview(const json& report, const std::string& dir, std::string& error
   if (!ExportGltf(PreviewSceneReport(report), folder, "scene.glb", written, error)) return false;
   std::string bytes;
   if (!folder.Read("scene.glb", bytes, error)) return false;
-  std::unique_ptr<ZephmatOutputFile> scene = folder.Create("scene.js", error);
-  if (!scene) return false;
-  WritePreviewScript(*scene, report, bytes);
-  return scene->Commit(error);
+  return WritePreviewData(folder, report, bytes, error);
 }

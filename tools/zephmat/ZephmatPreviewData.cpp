@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -146,12 +148,84 @@ void AppendWord(std::string& bytes, uint32_t word) {
   for (int i = 0; i < 4; ++i) bytes += static_cast<char>((word >> (8 * i)) & 0xff);
 }
 
+// Images leave the page's GLB for scripts of about this many bytes each,
+// loaded when a thumbnail first needs one of their images: at 16,000
+// materials they are two thirds of the scene, and the page's first screen
+// needs a handful.
+constexpr size_t kImageScriptBytes = 1 << 20;
+
+std::string ImageScriptName(size_t index) { return "scene-images-" + std::to_string(index) + ".js"; }
+
+// Moves the images held in the BIN chunk into image scripts, each image
+// becoming "zephmat-image:SCRIPT/INDEX"; the other buffer views keep their
+// bytes in a new BIN chunk. Nothing moves when the views are not all in
+// the one chunk.
+std::string MoveImages(json& document, std::string_view binary, std::vector<std::string>& scripts) {
+  json& views = document["bufferViews"];
+  json& images = document["images"];
+  if (!views.is_array() || !images.is_array()) return std::string(binary);
+  const auto inChunk = [&](const json& view) {
+    const json& offset = Member(view, "byteOffset");
+    const json& length = Member(view, "byteLength");
+    const uint64_t at = offset.is_number_unsigned() ? offset.get<uint64_t>() : 0;
+    return Member(view, "buffer") == 0 && length.is_number_unsigned() && (offset.is_null() || offset.is_number_unsigned()) &&
+           at <= binary.size() && length.get<uint64_t>() <= binary.size() - at;
+  };
+  for (const json& view : views)
+    if (!inChunk(view)) return std::string(binary);
+  std::vector<bool> moved(views.size(), false);
+  std::string script;
+  size_t inScript = 0;
+  const auto finishScript = [&] {
+    if (inScript == 0) return;
+    scripts.push_back("(window.ZEPHMAT_IMAGES = window.ZEPHMAT_IMAGES || {})[" + std::to_string(scripts.size()) + "] = [" +
+                      script + "];\n");
+    script.clear();
+    inScript = 0;
+  };
+  for (json& image : images) {
+    const json& view = Member(image, "bufferView");
+    const json& type = Member(image, "mimeType");
+    if (!view.is_number_unsigned() || view.get<uint64_t>() >= views.size() || !type.is_string()) continue;
+    const json& where = views[view.get<size_t>()];
+    const std::string_view bytes =
+        binary.substr(where.value("byteOffset", uint64_t{0}), where["byteLength"].get<uint64_t>());
+    moved[view.get<size_t>()] = true;
+    script += (inScript ? ",[" : "[") + json(type).dump() + ",\"" +
+              Base64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) + "\"]";
+    image["uri"] = "zephmat-image:" + std::to_string(scripts.size()) + "/" + std::to_string(inScript++);
+    image.erase("bufferView");
+    if (script.size() >= kImageScriptBytes) finishScript();
+  }
+  finishScript();
+  std::string kept;
+  for (size_t i = 0; i < views.size(); ++i) {
+    json& view = views[i];
+    const uint64_t at = view.value("byteOffset", uint64_t{0}), length = view["byteLength"].get<uint64_t>();
+    if (moved[i]) {
+      // Nothing refers to it any more; its index stays for those after it.
+      view["byteOffset"] = 0;
+      view["byteLength"] = 0;
+      continue;
+    }
+    while (kept.size() % 4 != 0) kept += '\0';
+    view["byteOffset"] = kept.size();
+    kept.append(binary.substr(at, length));
+  }
+  while (kept.size() % 4 != 0) kept += '\0';
+  if (json& buffers = document["buffers"]; buffers.is_array() && !buffers.empty() && buffers[0].is_object())
+    buffers[0]["byteLength"] = kept.size();
+  return kept;
+}
+
 // The GLB as the page reads it: its JSON without the whitespace and the
 // scene graph (the page draws one material at a time), which are half the
-// page's scene at 16,000 materials; the mesh of each report material goes
-// to meshOf. The GLB as it is when it cannot be read as one.
-std::string PageGlb(const std::string& glb, std::unordered_map<std::string, int>& meshOf) {
-  constexpr uint32_t kMagic = 0x46546C67, kJson = 0x4E4F534A;
+// page's scene at 16,000 materials, and its images in scripts of their own;
+// the mesh of each report material goes to meshOf. The GLB as it is when it
+// cannot be read as one.
+std::string PageGlb(const std::string& glb, std::unordered_map<std::string, int>& meshOf,
+                    std::vector<std::string>& imageScripts) {
+  constexpr uint32_t kMagic = 0x46546C67, kJson = 0x4E4F534A, kBin = 0x004E4942;
   if (glb.size() < 20 || Word(glb, 0) != kMagic || Word(glb, 16) != kJson) return glb;
   const size_t jsonLength = Word(glb, 12);
   if (jsonLength > glb.size() - 20) return glb;
@@ -164,18 +238,25 @@ std::string PageGlb(const std::string& glb, std::unordered_map<std::string, int>
       if (id.is_string() && mesh.is_number_integer()) meshOf.try_emplace(id.get<std::string>(), mesh.get<int>());
     }
   for (const char* key : {"nodes", "scenes", "scene"}) document.erase(key);
+  const size_t binaryAt = 20 + jsonLength;
+  std::string binary;
+  if (glb.size() >= binaryAt + 8 && Word(glb, binaryAt + 4) == kBin && Word(glb, binaryAt) <= glb.size() - binaryAt - 8)
+    binary = MoveImages(document, std::string_view(glb).substr(binaryAt + 8, Word(glb, binaryAt)), imageScripts);
   std::string text = document.dump(-1, ' ', false, json::error_handler_t::replace);
   while (text.size() % 4 != 0) text += ' ';
-  const std::string binary = glb.substr(20 + jsonLength);
   std::string page;
-  page.reserve(20 + text.size() + binary.size());
+  page.reserve(28 + text.size() + binary.size());
   AppendWord(page, kMagic);
   AppendWord(page, 2);
-  AppendWord(page, static_cast<uint32_t>(20 + text.size() + binary.size()));
+  AppendWord(page, static_cast<uint32_t>(20 + text.size() + (binary.empty() ? 0 : 8 + binary.size())));
   AppendWord(page, static_cast<uint32_t>(text.size()));
   AppendWord(page, kJson);
   page += text;
-  page += binary;
+  if (!binary.empty()) {
+    AppendWord(page, static_cast<uint32_t>(binary.size()));
+    AppendWord(page, kBin);
+    page += binary;
+  }
   return page;
 }
 
@@ -203,9 +284,15 @@ json PreviewSceneReport(const json& report) {
   return scene;
 }
 
-void WritePreviewScript(ZephmatOutputFile& out, const json& report, const std::string& glb) {
+bool WritePreviewData(ZephmatOutputFolder& folder, const json& report, const std::string& glb, std::string& error) {
   std::unordered_map<std::string, int> meshOf;
-  const std::string pageGlb = PageGlb(glb, meshOf);
+  std::vector<std::string> imageScripts;
+  const std::string pageGlb = PageGlb(glb, meshOf, imageScripts);
+  for (size_t i = 0; i < imageScripts.size(); ++i)
+    if (!folder.Write(ImageScriptName(i), imageScripts[i], error)) return false;
+  std::unique_ptr<ZephmatOutputFile> scene = folder.Create("scene.js", error);
+  if (!scene) return false;
+  ZephmatOutputFile& out = *scene;
   const json& materials = Member(report, "materials");
   json pageMaterials = json::array(), images = json::array();
   std::unordered_map<std::string, int> numberOf;
@@ -234,4 +321,5 @@ void WritePreviewScript(ZephmatOutputFile& out, const json& report, const std::s
   for (size_t at = 0; at < pageGlb.size(); at += kPiece)
     out.Append(Base64(bytes + at, std::min(kPiece, pageGlb.size() - at)));
   out.Append("\"};\n");
+  return scene->Commit(error);
 }

@@ -17,10 +17,13 @@ nlohmann::json PreviewSceneReport(const nlohmann::json& report);
 // Writes scene.js: "window.ZEPHMAT_SCENE = {...};" with the archive's name,
 // summary, unusable entries and warnings; the materials once each, in the
 // report's order, with the file names (not the extraction paths, gone once
-// the page is written) of their images and shader files, and reflection
-// images the scene cannot carry as data URLs; the elements as columns
-// (entry, path, material number from 1, 0 for none) with results and
-// reasons only where there are some; and the scene's GLB in base64, its
-// JSON compact and without the scene graph, each material giving its mesh
-// instead. The report's image files must still exist.
-void WritePreviewScript(ZephmatOutputFile& out, const nlohmann::json& report, const std::string& glb);
+// the page is written) of their images and shader files, the mesh that
+// draws each, and reflection images the scene cannot carry as data URLs;
+// the elements as columns (entry, path, material number from 1, 0 for
+// none) with results and reasons only where there are some; and the
+// scene's GLB in base64, its JSON compact and without the scene graph. The
+// GLB's images go to scene-images-N.js, loaded by the page when it needs
+// them. The report's image files must still exist. False with error when a
+// file cannot be written.
+bool WritePreviewData(ZephmatOutputFolder& folder, const nlohmann::json& report, const std::string& glb,
+                      std::string& error);
