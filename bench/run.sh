@@ -6,7 +6,7 @@
 # are pinned to with taskset, 1, 2 and 4 of them, against the floor's work
 # spread over as many threads (PAR_SIZES archives).
 #
-#   bash bench/run.sh            # 2,000 (256x256 textures), 1,000, 4,000, 16,000 materials
+#   bash bench/run.sh            # 2,000 (256x256 textures), 1,000, 4,000, 16,000, 64,000, 128,000 materials
 #   SIZES="1000 4000" RUNS=1 bash bench/run.sh
 #   SIZES= PAR_SIZES=16000 CPUS="0,1 0-3" RUNS=5 bash bench/run.sh
 set -euo pipefail
@@ -18,7 +18,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_BUILD_TESTS=OFF
 cmake --build "$build" --target zephmat QORRmaImport generate_archive floor_import -- -j8 >/dev/null
 
 runs=${RUNS:-3}
-sizes=${SIZES-"2000L 1000 4000 16000"}
+sizes=${SIZES-"2000L 1000 4000 16000 64000 128000"}
 work=$(mktemp -d "${TMPDIR:-/tmp}/qor-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -61,6 +61,14 @@ generate() {
     materials=2000
     args=(--materials 2000 --textures 500 --texture-size 256 --ids 20000 --id-entries 200 --connections 200)
     label="2000, 256x256 images"
+  elif [ "$size" -ge 64000 ]; then
+    # The large archives: 10 ids a material in entries of 100, one 64x64 PNG
+    # per 160 materials, 200 connections; their trees together are more
+    # than the default archive budget holds.
+    materials=$size
+    args=(--materials "$size" --textures $((size / 160)) --texture-size 64 --ids $((size * 10))
+          --id-entries $((size / 10)) --connections 200)
+    label="$size, PNG per 160"
   else
     materials=$size
     args=(--materials "$size" --textures $((size / 10)) --texture-size 64 --ids $((size * 10))

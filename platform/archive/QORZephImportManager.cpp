@@ -96,9 +96,10 @@ QORZephImportManagerImpl::QORZephImportManagerImpl(std::unique_ptr<QORZephEntryS
   _names.reserve(static_cast<size_t>(count));
   _documents.resize(static_cast<size_t>(count));
   _firstByName.reserve(static_cast<size_t>(count));
+  _firstOfItsName.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     _names.emplace_back(_source->GetName(i));
-    _firstByName.try_emplace(_names.back(), i);
+    _firstOfItsName[static_cast<size_t>(i)] = _firstByName.try_emplace(_names.back(), i).second;
   }
 }
 
@@ -108,9 +109,27 @@ QORZephImportManagerImpl::~QORZephImportManagerImpl() {
 
 int QORZephImportManagerImpl::FindEntry(const QORUnicodeString& name) const {
   // Names compare exactly; should an archive hold a name twice, the first
-  // entry of that name is the one found.
-  const auto found = _firstByName.find(name);
-  return found == _firstByName.end() ? -1 : found->second;
+  // entry of that name is the one found. Most requests name the entry whose
+  // name was asked for last (a host's walk in archive order) or one of the
+  // few named again and again (the reference and image lists): those are
+  // told by comparing the name with theirs, before the map is asked. A
+  // name the map answers takes the place of the one told least often (a
+  // material's own entry, named once), the oldest of those.
+  if (_lastNamed >= 0 && _firstOfItsName[static_cast<size_t>(_lastNamed)] &&
+      _names[static_cast<size_t>(_lastNamed)] == name)
+    return _lastNamed;
+  for (Found& found : _found) {
+    if (found.index < 0 || _names[static_cast<size_t>(found.index)] != name) continue;
+    if (found.told < std::numeric_limits<unsigned>::max()) ++found.told;
+    return found.index;
+  }
+  const auto mapped = _firstByName.find(name);
+  if (mapped == _firstByName.end()) return -1;
+  Found* least = &_found[0];
+  for (Found& found : _found)
+    if (found.told < least->told || (found.told == least->told && found.placed < least->placed)) least = &found;
+  *least = {mapped->second, 1, ++_placed};
+  return mapped->second;
 }
 
 HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, size_t& size, bool* takenAhead) {
@@ -365,6 +384,7 @@ int QORZephImportManagerImpl::GetEntryCount() const { return static_cast<int>(_n
 
 QORUnicodeString QORZephImportManagerImpl::GetEntryName(int index) const {
   if (index < 0 || index >= GetEntryCount()) return QORUnicodeString();
+  _lastNamed = index;
   return _names[static_cast<size_t>(index)];
 }
 

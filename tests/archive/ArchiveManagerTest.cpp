@@ -1,7 +1,12 @@
 // The import manager over zip files and over entries in memory: lookup by
 // exact name, entry order, buffers, the size bound, trees parsed once, and
-// images decoded from entries.
+// images decoded from entries; look-ups in every order against the plain
+// rule.
+#include <cstdint>
 #include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "QORTestArchives.h"
 #include "QORPixelImage.h"
@@ -186,5 +191,83 @@ TEST_P(ManagerTest, ImageEntriesDecodeAsTextureImages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, ManagerTest, testing::Values(Way::Zip, Way::Memory), qortest::WayName);
+
+}  // namespace
+
+// Look-ups in every order a host or the library asks in (archive order,
+// the same names again, backwards, at random, names the archive does not
+// hold) against the plain rule: the first entry of that name in archive
+// order, and none for a name it does not hold.
+namespace {
+
+struct LookupOrder {
+  const char* name;
+  std::vector<std::string> (*names)(const std::vector<std::string>& held);
+  // Each name asked for right after GetEntryName of the entry at the step's
+  // place, as a host's walk asks (for a name held twice, a later entry).
+  bool namedFirst = false;
+};
+void PrintTo(const LookupOrder& order, std::ostream* out) { *out << order.name; }
+
+std::vector<std::string> InOrder(const std::vector<std::string>& held) { return held; }
+std::vector<std::string> Backwards(const std::vector<std::string>& held) { return {held.rbegin(), held.rend()}; }
+std::vector<std::string> EachTwiceAndAListBetween(const std::vector<std::string>& held) {
+  std::vector<std::string> names;
+  for (const std::string& name : held) names.insert(names.end(), {name, "list.xml", name, "absent" + name});
+  return names;
+}
+std::vector<std::string> AtRandom(const std::vector<std::string>& held) {
+  std::vector<std::string> names;
+  uint32_t state = 20261225u;
+  for (size_t i = 0; i < 4 * held.size(); ++i) {
+    state = state * 1103515245u + 12345u;
+    names.push_back(held[(state >> 8) % held.size()]);
+  }
+  return names;
+}
+
+class EntryLookup : public testing::TestWithParam<LookupOrder> {};
+
+TEST_P(EntryLookup, FindsTheFirstEntryOfTheName) {
+  // Every seventh name is one of an earlier entry again, with other bytes.
+  qortest::Entries entries{TextEntry("list.xml", "<list/>")};
+  for (int i = 1; i < 80; ++i)
+    entries.push_back(TextEntry(i % 7 == 0 ? "e" + std::to_string(i - 3) : "e" + std::to_string(i),
+                                "bytes of entry " + std::to_string(i)));
+  QORIZephImportManager* manager = nullptr;
+  ASSERT_EQ(QORZephArchive::FromEntries(entries, manager), S_OK);
+  std::vector<std::string> held;
+  for (const auto& entry : entries) held.push_back(entry.name);
+
+  const std::vector<std::string> names = GetParam().names(held);
+  for (size_t step = 0; step < names.size(); ++step) {
+    const std::string& name = names[step];
+    if (GetParam().namedFirst) manager->GetEntryName(static_cast<int>(step % held.size()));
+    std::string expected;
+    bool found = false;
+    for (const auto& entry : entries)
+      if (entry.name == name) {
+        expected.assign(entry.bytes.begin(), entry.bytes.end());
+        found = true;
+        break;
+      }
+    unsigned char* buffer = nullptr;
+    int size = 0;
+    const HRESULT result = manager->GetEntryBuffer(QORUnicodeString(name.c_str()), buffer, size);
+    ASSERT_EQ(result >= 0, found) << name;
+    if (!found) continue;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(size)), expected) << name;
+    ::operator delete(buffer);
+  }
+  manager->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, EntryLookup,
+                         testing::Values(LookupOrder{"InOrder", InOrder}, LookupOrder{"Backwards", Backwards},
+                                         LookupOrder{"NamedThenAskedForInOrder", InOrder, true},
+                                         LookupOrder{"NamedThenAskedForAtRandom", AtRandom, true},
+                                         LookupOrder{"EachTwiceAndAListBetween", EachTwiceAndAListBetween},
+                                         LookupOrder{"AtRandom", AtRandom}),
+                         [](const testing::TestParamInfo<LookupOrder>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // entries. Internal to the archive importer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -120,8 +121,21 @@ private:
 
   std::unique_ptr<QORZephEntrySource> _source;
   std::vector<QORUnicodeString> _names;
-  // Name -> index of the first entry of that name.
+  // Name -> index of the first entry of that name; by index, whether it is
+  // that first one.
   std::unordered_map<QORUnicodeString, int> _firstByName;
+  std::vector<bool> _firstOfItsName;
+  // The entry whose name GetEntryName gave last, and a few entries
+  // FindEntry found (each the first entry of its name): told before the map
+  // is asked, with how often each was told and when it was placed.
+  mutable int _lastNamed = -1;
+  struct Found {
+    int index = -1;
+    unsigned told = 0;
+    unsigned long long placed = 0;
+  };
+  mutable std::array<Found, 4> _found;
+  mutable unsigned long long _placed = 0;
   size_t _limit;
   // Bytes inflated by the worker and taken, beside the source's own; and
   // whether the last read was refused for the inflate budget.
