@@ -1,0 +1,90 @@
+// The scene that export writes from the report of an import in its own
+// process (no tree of the elements) against the scene written from the
+// same report built as a JSON tree, the plain way: every file byte for
+// byte, as .glb and as .gltf, for generated archives and the sample.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "QORTestHostEnvironment.h"
+#include "QORTestSupport.h"
+#include "ZephmatDomainNames.h"
+#include "ZephmatGeneratedImport.h"
+#include "ZephmatGltfExport.h"
+#include "ZephmatOutputFolder.h"
+#include "ZephmatReport.h"
+#include "ZephmatSceneSource.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::map<std::string, qortest::Bytes> Contents(const std::string& folder) {
+  std::map<std::string, qortest::Bytes> contents;
+  for (const auto& entry : fs::directory_iterator(folder))
+    contents[entry.path().filename().string()] = qortest::ReadFile(entry.path().string());
+  return contents;
+}
+
+// Exports the report both ways into two folders under root and compares them.
+void ExpectBothWaysAlike(qortest::InProcessImport& import, const std::string& archive, const std::string& root) {
+  const ZephmatReport report(ZephmatReportInput{archive, &import.result, import.plugin.CacheKeys(),
+                                                import.plugin.CacheMaterials(), ZephmatReportInput::Descriptions});
+  import.Flush();
+  const auto names = DomainNames(*import.manager);
+  // The tree carries the names as its materials' "name", as the page's does.
+  json tree = report.ToJson();
+  for (auto& [id, material] : tree["materials"].items()) {
+    const auto found = names.find(ReferenceNumberText(material["key"].get<std::string>()));
+    if (found != names.end()) material["name"] = found->second;
+  }
+  for (const char* name : {"scene.glb", "scene.gltf"}) {
+    SCOPED_TRACE(name);
+    const std::string streamed = root + "/streamed-" + name, plain = root + "/plain-" + name;
+    fs::create_directories(streamed);
+    fs::create_directories(plain);
+    ZephmatOutputFolder streamedFolder, plainFolder;
+    std::string error;
+    std::vector<std::string> written;
+    ASSERT_TRUE(streamedFolder.Open(streamed, false, error)) << error;
+    ASSERT_TRUE(plainFolder.Open(plain, false, error)) << error;
+    ASSERT_TRUE(ExportScene(ZephmatReportSceneSource(report, names), streamedFolder, name, written, error)) << error;
+    ASSERT_TRUE(ExportScene(ZephmatJsonSceneSource(tree), plainFolder, name, written, error)) << error;
+    const auto one = Contents(streamed), other = Contents(plain);
+    ASSERT_EQ(one.size(), other.size());
+    for (const auto& [file, bytes] : one) {
+      ASSERT_TRUE(other.count(file)) << file;
+      EXPECT_TRUE(bytes == other.at(file)) << file << " differs";
+    }
+  }
+}
+
+class ZephmatSceneSources : public qortest::GeneratedImportTest {};
+
+TEST_P(ZephmatSceneSources, ReportAndTreeWriteTheSameScene) {
+  ASSERT_NO_FATAL_FAILURE(ImportGenerated());
+  ExpectBothWaysAlike(import, archive, dir.file("scenes"));
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedArchives, ZephmatSceneSources, ::testing::ValuesIn(qortest::GeneratedShapes()),
+                         [](const ::testing::TestParamInfo<qortest::GeneratedShape>& info) { return info.param.name; });
+
+class ZephmatSampleSceneSources : public ::testing::Test, protected qortest::HostEnvironment {};
+
+// Every kind of material, with the archive's names, a texture and a shader.
+TEST_F(ZephmatSampleSceneSources, ReportAndTreeWriteTheSameScene) {
+  const std::string extractDir = dir.file("out");
+  fs::create_directory(extractDir);
+  qortest::ScopedEnv temp("QORTemp", extractDir.c_str());
+  qortest::InProcessImport import;
+  std::string error;
+  ASSERT_TRUE(import.Run(QOR_SAMPLE_ARCHIVE, error)) << error;
+  ExpectBothWaysAlike(import, QOR_SAMPLE_ARCHIVE, dir.file("scenes"));
+}
+
+}  // namespace
