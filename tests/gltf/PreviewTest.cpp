@@ -2,8 +2,9 @@
 // the grid's first screen shows each sphere in its material's colour,
 // textures are not flat, labels keep clear of each other, search, filters
 // and selection work, nothing logs an error and the failing elements are
-// listed; at the sample, at every material kind, and at 2,000 materials
-// of 20,000 elements.
+// listed; at the sample, at every material kind, at every kind with an
+// entry that cannot be read (the page is written and lists it, and the
+// run exits 1), and at 2,000 materials of 20,000 elements.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,7 +15,7 @@
 
 namespace {
 
-enum class Archive { Sample, Mixed, Generated };
+enum class Archive { Sample, Mixed, MixedWithUnusableEntry, Generated };
 
 struct PreviewCase {
   std::string name;
@@ -30,6 +31,12 @@ TEST_P(PreviewTest, PageShowsTheMaterials) {
   switch (GetParam().archive) {
     case Archive::Sample: archive = QOR_SAMPLE_ARCHIVE; break;
     case Archive::Mixed: archive = qortest::WriteZip(dir.file("mixed.zeph"), qortest::MixedArchive()); break;
+    case Archive::MixedWithUnusableEntry: {
+      std::vector<QORZephArchive::Entry> entries = qortest::MixedArchive();
+      entries.push_back(qortest::TextEntry("Broken.xml", "<a><b></a>"));
+      archive = qortest::WriteZip(dir.file("unusable.zeph"), entries);
+      break;
+    }
     case Archive::Generated:
       // The benchmarks' shape at 2,000 materials, with small textures.
       archive = dir.file("generated.zeph");
@@ -42,7 +49,7 @@ TEST_P(PreviewTest, PageShowsTheMaterials) {
   }
   const std::string page = dir.file("page");
   const qortest::Run run = qortest::Zephmat({"preview", archive, "--out", page});
-  ASSERT_EQ(run.exitCode, 0) << run.out;
+  ASSERT_EQ(run.exitCode, GetParam().archive == Archive::MixedWithUnusableEntry ? 1 : 0) << run.out;
   for (const char* file : {"index.html", "preview.js", "scene.js", "scene.glb"})
     EXPECT_TRUE(qortest::FileExists(page + "/" + file)) << file;
 
@@ -56,10 +63,13 @@ TEST_P(PreviewTest, PageShowsTheMaterials) {
                                                 dir.file("browser.err"));
   EXPECT_EQ(browser.exitCode, 0) << browser.out;
   EXPECT_NE(browser.out.find("ok: no page errors"), std::string::npos) << browser.out;
+  if (GetParam().archive == Archive::MixedWithUnusableEntry)
+    EXPECT_NE(browser.out.find("ok: 1 unusable entries listed"), std::string::npos) << browser.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, PreviewTest,
                          ::testing::Values(PreviewCase{"Sample", Archive::Sample}, PreviewCase{"Mixed", Archive::Mixed},
+                                           PreviewCase{"MixedWithUnusableEntry", Archive::MixedWithUnusableEntry},
                                            PreviewCase{"Generated2000", Archive::Generated}),
                          [](const auto& info) { return info.param.name; });
 
