@@ -11,7 +11,7 @@
 
 namespace QORInflateBudget {
 
-constexpr size_t kDefaultArchiveMiB = 2048;
+constexpr size_t kDefaultArchiveMiB = 1024;
 
 inline size_t ArchiveBytes() {
   return QORBytesFromEnvironmentMiB("QOR_ARCHIVE_INFLATE_BUDGET_MB", kDefaultArchiveMiB);
