@@ -305,8 +305,16 @@ bool SceneWriter::MeshOf(int material, const Mesh*& mesh, std::string& error) {
   _meshesText += R"(,"primitives":[)" + _primitiveText + std::to_string(made.index) + "}]}";
   // The members after "path" in the node's extras, and the mesh: the same
   // for every element of the material.
-  made.nodeText = ",\"key\":" + Dump(key) + ",\"kind\":" + Dump(JsonMember(description, "kind")) +
-                  ",\"material\":" + Dump(id) + "},\"mesh\":" + std::to_string(made.index) + ",\"name\":";
+  const json& kind = JsonMember(description, "kind");
+  made.nodeText = R"(,"key":)";
+  if (key.is_string()) AppendString(made.nodeText, key.get_ref<const std::string&>());
+  else made.nodeText += Dump(key);
+  made.nodeText += R"(,"kind":)";
+  if (kind.is_string()) AppendString(made.nodeText, kind.get_ref<const std::string&>());
+  else made.nodeText += Dump(kind);
+  made.nodeText += R"(,"material":)";
+  AppendString(made.nodeText, id);
+  made.nodeText += R"(},"mesh":)" + std::to_string(made.index) + R"(,"name":)";
   return true;
 }
 
