@@ -2,6 +2,7 @@
 // the summary.
 #include "ZephmatBatch.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -18,6 +19,16 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+// Whether jobs imports at once (0: GNU parallel's one per processor) take
+// every processor this process may run on.
+bool ImportsFillTheProcessors(int jobs) {
+  if (jobs <= 0) return true;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  return jobs >= CPU_COUNT(&set);
+}
 
 constexpr const char* kJobLogHeader = "Seq\tHost\tStarttime\tJobRuntime\tSend\tReceive\tExitval\tSignal\tCommand\n";
 // The words of one job in the job list: zephmat, the archive, its report,
@@ -159,8 +170,12 @@ int RunBatch(const ZephmatBatchOptions& options) {
       run.arguments.insert(run.arguments.end(), {"--transferfile", "{2}", "--return", "{3}", "--return", "{4}",
                                                  "--return", "{5}", "--cleanup"});
     }
-    run.arguments.insert(run.arguments.end(), {"-N", std::to_string(kWordsPerJob), "--arg-file", "jobs.txt", "-q",
-                                               "{1}", "job", "--", "{2}", "{3}", "{4}", "{5}"});
+    run.arguments.insert(run.arguments.end(),
+                         {"-N", std::to_string(kWordsPerJob), "--arg-file", "jobs.txt", "-q", "{1}", "job"});
+    // With an import running on every processor, the imports' own worker
+    // threads would only take processors from each other.
+    if (ImportsFillTheProcessors(options.jobs)) run.arguments.push_back("--no-work-ahead");
+    run.arguments.insert(run.arguments.end(), {"--", "{2}", "{3}", "{4}", "{5}"});
     const int code = RunGnuParallel(run, interruptedBy, error);
     if (code < 0) return Fail(error);
     // 1 to 101 count the jobs that failed; more means parallel itself did.

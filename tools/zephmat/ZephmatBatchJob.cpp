@@ -202,7 +202,10 @@ int RunBatchJob(const ZephmatBatchJobOptions& options) {
   if (log < 0) return Fail("cannot write " + options.log + ": " + std::strerror(errno));
   const auto start = std::chrono::steady_clock::now();
   std::string error;
-  const int status = RunImport({ZephmatExecutable(), "--json", options.report, "--", options.archive}, log, error);
+  std::vector<std::string> import{ZephmatExecutable(), "--json", options.report};
+  if (options.noWorkAhead) import.push_back("--no-work-ahead");
+  import.insert(import.end(), {"--", options.archive});
+  const int status = RunImport(import, log, error);
   close(log);
   if (status < 0) return Fail(error);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

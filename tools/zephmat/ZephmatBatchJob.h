@@ -12,6 +12,7 @@ struct ZephmatBatchJobOptions {
   std::string report;  // the JSON report
   std::string row;     // the summary row, written last (its presence says the job ended)
   std::string log;     // the child's standard output and error
+  bool noWorkAhead = false;  // the import without worker threads
 };
 
 // Runs the import and writes the row; returns the import's exit code (128 +

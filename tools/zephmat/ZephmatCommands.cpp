@@ -118,6 +118,7 @@ int Job(int argc, char** argv) {
   app.add_option("REPORT", options.report, "the JSON report to write")->required();
   app.add_option("ROW", options.row, "its summary row, written when the import has ended")->required();
   app.add_option("LOG", options.log, "the import's standard output and error")->required();
+  app.add_flag("--no-work-ahead", options.noWorkAhead, "import on one thread, without worker threads reading ahead");
   app.footer("Exit status: the import's (128 + the signal that ended it), 1 when it could not be run.");
   if (int code = Parse(app, argc, argv); code >= 0) return code;
   return RunBatchJob(options);

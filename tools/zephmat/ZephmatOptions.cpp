@@ -16,6 +16,9 @@ void AddImportOptions(CLI::App& app, ZephmatOptions& options) {
   AddSettingsOptions(app, options.settingsDir, options.occurrencesFile);
   app.add_flag("--trace", options.trace, "turn the QORRmaImport trace channel on (to standard error)");
   app.add_flag("--strict", options.strict, "exit with 3 when some element gave no material");
+  app.add_flag("--no-work-ahead", options.noWorkAhead,
+               "import on one thread: no worker threads read entries and decode images ahead (the results are "
+               "the same either way)");
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ struct ZephmatOptions {
   std::string occurrencesFile;
   bool trace = false;
   bool strict = false;  // exit 3 when some element gave no material
+  // The import on the host's thread alone: no worker threads read entries
+  // ahead (a batch runs as many imports at once as there are processors).
+  bool noWorkAhead = false;
 };
 
 namespace CLI {

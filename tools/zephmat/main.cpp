@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -158,7 +159,8 @@ int Run(int argc, char** argv, std::string& stage) {
     // Entries may be read, and textures decoded, ahead on a second thread
     // while the import runs; the temporary folder's variable is set before
     // and unset after.
-    QORWorkAhead::Scope workAhead;
+    std::optional<QORWorkAhead::Scope> workAhead;
+    if (!options.noWorkAhead) workAhead.emplace();
     QORZephImportScope scope(manager.get());
     ImportArchive(*manager, *plugin.Streaming(), result);
   }
