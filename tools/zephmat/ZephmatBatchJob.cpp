@@ -2,8 +2,6 @@
 #include "ZephmatBatchJob.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +16,7 @@
 #include <vector>
 
 #include "ZephmatChildRun.h"
-#include "ZephmatSignals.h"
 
-extern char** environ;
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -53,60 +49,6 @@ json ValueAt(const std::string& text, size_t at) {
     return json();
   }
   return value;
-}
-
-// Runs the import with its output into the log and waits for it, the way
-// every child of zephmat runs: a signal that ends the job is handed on to
-// the import first. Returns the wait status, or -1 with error.
-int RunImport(const std::vector<std::string>& arguments, int output, std::string& error) {
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = 0;
-  int started = 0;
-  {
-    const ZephmatSignals::Held held;
-    posix_spawnattr_setsigmask(&attributes, &held.Before());
-    started = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    if (started == 0) ZephmatSignals::SetChild(pid);
-  }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) {
-    error = "cannot run " + arguments[0] + ": " + std::strerror(started);
-    return -1;
-  }
-  // Waited for without being reaped, so that its number stays its own
-  // while signals are handed on to it.
-  siginfo_t info{};
-  int waited = 0;
-  while ((waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
-  }
-  const int waitError = errno;
-  {
-    const ZephmatSignals::Held held;
-    ZephmatSignals::SetChild(0);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (waited < 0) {
-    error = std::string("cannot wait for the import: ") + std::strerror(waitError);
-    return -1;
-  }
-  return status;
 }
 
 std::string ReadText(const std::string& path) {
@@ -205,7 +147,7 @@ int RunBatchJob(const ZephmatBatchJobOptions& options) {
   std::vector<std::string> import{ZephmatExecutable(), "--json", options.report};
   if (options.noWorkAhead) import.push_back("--no-work-ahead");
   import.insert(import.end(), {"--", options.archive});
-  const int status = RunImport(import, log, error);
+  const int status = RunChild(import, log, error);
   close(log);
   if (status < 0) return Fail(error);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,6 +1,7 @@
 // Child processes through posix_spawnp.
 #include "ZephmatChildRun.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,7 +21,7 @@ std::string ZephmatExecutable() {
   return ec ? std::string("zephmat") : path.string();
 }
 
-int RunChild(const std::vector<std::string>& arguments, std::string& error) {
+int RunChild(const std::vector<std::string>& arguments, int output, std::string& error) {
   if (arguments.empty()) {
     error = "no program to run";
     return -1;
@@ -28,6 +29,12 @@ int RunChild(const std::vector<std::string>& arguments, std::string& error) {
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // Nothing to read; both output streams into output.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
   // The child starts with the signals as they come: none held, and a
   // write past the file size limit ending it unless it says otherwise.
   posix_spawnattr_t attributes;
@@ -44,10 +51,11 @@ int RunChild(const std::vector<std::string>& arguments, std::string& error) {
     // start and the child being set it waits.
     const ZephmatSignals::Held held;
     posix_spawnattr_setsigmask(&attributes, &held.Before());
-    started = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    started = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     if (started == 0) ZephmatSignals::SetChild(pid);
   }
   posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
   if (started != 0) {
     error = "cannot run " + arguments[0] + ": " + std::strerror(started);
     return -1;
@@ -71,7 +79,5 @@ int RunChild(const std::vector<std::string>& arguments, std::string& error) {
     error = std::string("cannot wait for ") + arguments[0] + ": " + std::strerror(waitError);
     return -1;
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return status;
 }

@@ -8,7 +8,8 @@
 // The path of the running zephmat, for running it again.
 std::string ZephmatExecutable();
 
-// Runs the program and waits. Returns its exit code, 128 + the signal
-// number when a signal ended it, or -1 when it could not be started
-// (error says why). Standard streams are shared with this process.
-int RunChild(const std::vector<std::string>& arguments, std::string& error);
+// Runs the program with nothing on its standard input and both its output
+// streams into the descriptor output, and waits; a signal that ends
+// zephmat meanwhile is handed on to it first. Returns its wait status, or
+// -1 when it could not be started or waited for (error says why).
+int RunChild(const std::vector<std::string>& arguments, int output, std::string& error);
