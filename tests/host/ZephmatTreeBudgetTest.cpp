@@ -19,6 +19,7 @@
 #include "QORTestTrace.h"
 #include "QORTexturePixelImage.h"
 #include "ZephmatGeneratedArchive.h"
+#include "ZephmatImportOutcome.h"
 #include "ZephmatInProcess.h"
 #include "ZephmatReport.h"
 #include "detail/QORZephImportManagerImpl.h"
@@ -33,24 +34,6 @@ struct Imported {
   std::map<std::string, qortest::Bytes> files;  // extracted, by name
   int parses = 0;
 };
-
-std::string Replaced(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
-}
-
-std::string TextureOf(const QORBaseUnknown* object) {
-  const auto* material = dynamic_cast<const QORGraphicMaterial*>(object);
-  const QORTexturePixelImage* image = material ? material->GetTextureImage() : nullptr;
-  if (!image) return "none";
-  int width = 0, height = 0;
-  image->GetSize(width, height);
-  const unsigned char* pixels = image->GetPixels();
-  const size_t size = static_cast<size_t>(width) * height * image->GetbytesPerPixel();
-  return std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(image->GetFormat()) + " " +
-         (pixels ? qortest::Printable(std::string(reinterpret_cast<const char*>(pixels), size)) : "no pixels");
-}
 
 // Large enough that its trees pass a budget of 1 MiB several times over,
 // with a reference list that fits it.
@@ -102,10 +85,10 @@ protected:
       std::ostringstream json, table;
       report.WriteJson(json);
       report.PrintTable(table);
-      imported.report = Replaced(json.str(), out, "OUT");
-      imported.table = Replaced(table.str(), out, "OUT");
+      imported.report = qortest::Replaced(json.str(), out, "OUT");
+      imported.table = qortest::Replaced(table.str(), out, "OUT");
       if (const QORListPtrQORBaseUnknown* materials = import.plugin.CacheMaterials())
-        for (int i = 1; i <= materials->Size(); ++i) imported.textures.push_back(TextureOf((*materials)[i]));
+        for (int i = 1; i <= materials->Size(); ++i) imported.textures.push_back(qortest::TextureOf((*materials)[i]));
       import.Flush();
     }
     for (const auto& file : std::filesystem::directory_iterator(out))

@@ -17,6 +17,7 @@
 #include "QORTexturePixelImage.h"
 #include "QORWorkAhead.h"
 #include "ZephmatGeneratedArchive.h"
+#include "ZephmatImportOutcome.h"
 #include "ZephmatInProcess.h"
 #include "ZephmatReport.h"
 
@@ -27,24 +28,6 @@ struct Imported {
   std::vector<std::string> textures;         // per cached material: size, format and pixels
   std::map<std::string, qortest::Bytes> files;  // extracted, by name
 };
-
-std::string Replaced(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
-}
-
-std::string TextureOf(const QORBaseUnknown* object) {
-  const auto* material = dynamic_cast<const QORGraphicMaterial*>(object);
-  const QORTexturePixelImage* image = material ? material->GetTextureImage() : nullptr;
-  if (!image) return "none";
-  int width = 0, height = 0;
-  image->GetSize(width, height);
-  const unsigned char* pixels = image->GetPixels();
-  const size_t size = static_cast<size_t>(width) * height * image->GetbytesPerPixel();
-  return std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(image->GetFormat()) + " " +
-         (pixels ? qortest::Printable(std::string(reinterpret_cast<const char*>(pixels), size)) : "no pixels");
-}
 
 class ZephmatWorkAhead : protected qortest::HostEnvironment,
                          public ::testing::TestWithParam<qortest::GeneratedShape> {
@@ -67,9 +50,9 @@ protected:
                             ZephmatReportInput::Texts});
       std::ostringstream json;
       report.WriteJson(json);
-      imported.report = Replaced(json.str(), out, "OUT");
+      imported.report = qortest::Replaced(json.str(), out, "OUT");
       if (const QORListPtrQORBaseUnknown* materials = import.plugin.CacheMaterials())
-        for (int i = 1; i <= materials->Size(); ++i) imported.textures.push_back(TextureOf((*materials)[i]));
+        for (int i = 1; i <= materials->Size(); ++i) imported.textures.push_back(qortest::TextureOf((*materials)[i]));
       import.Flush();
     }
     for (const auto& file : std::filesystem::directory_iterator(out))
