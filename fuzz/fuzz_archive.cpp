@@ -234,6 +234,21 @@ std::string ImportOnce() {
 
 }  // namespace
 
+namespace {
+
+// The first line where the two transcripts differ, on standard error, so
+// that a finding says what differed without a second run.
+void ShowFirstDifference(const std::string& plain, const std::string& ahead) {
+  size_t at = 0;
+  while (at < plain.size() && at < ahead.size() && plain[at] == ahead[at]) ++at;
+  const size_t start = at == 0 ? 0 : plain.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+  auto line = [start](const std::string& text) { return text.substr(start, text.find('\n', start) - start); };
+  std::fprintf(stderr, "fuzz_archive: plain:      %s\nfuzz_archive: work ahead: %s\n", line(plain).c_str(),
+               line(ahead).c_str());
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   // Inputs of odd length run with settings that name the environment
@@ -253,6 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QORWorkAhead::Scope workAhead;
     ahead = ImportOnce();
   }
+  if (plain != ahead) ShowFirstDifference(plain, ahead);
   Check(plain == ahead, "the import with the work ahead differs from the plain import");
   return 0;
 }

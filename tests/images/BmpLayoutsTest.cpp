@@ -1,8 +1,9 @@
 // Bitmaps in the layouts of the standard BMP suite's good files that the
 // image library alone does not read: run-length encoded 8- and 4-bit,
-// top-down, and 16- or 24-bit with a palette present. The tests write each
-// file byte by byte and check every decoded pixel; damaged run-length
-// bitmaps stay refused.
+// top-down, and 16- or 24-bit with a palette present; and palette bitmaps
+// whose pixels index past their palette, which the library alone would
+// colour with whatever its memory held. The tests write each file byte by
+// byte and check every decoded pixel; damaged bitmaps stay refused.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,12 +52,14 @@ std::vector<uint8_t> Entry(int i) {
   return {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 16), static_cast<uint8_t>(i * 4)};
 }
 
-RGB Rows(const std::vector<std::vector<int>>& indices) {
+// The rows of those palette entries; an index at or past `held` (the entries
+// the file holds) is black.
+RGB Rows(const std::vector<std::vector<int>>& indices, int held = 256) {
   RGB rows;
   for (const auto& row : indices) {
     std::vector<uint8_t> bytes;
     for (int i : row) {
-      const auto e = Entry(i);
+      const auto e = i < held ? Entry(i) : std::vector<uint8_t>{0, 0, 0};
       bytes.insert(bytes.end(), e.begin(), e.end());
     }
     rows.push_back(bytes);
@@ -92,7 +95,21 @@ std::vector<GoodCase> GoodCases() {
        {2, 1, 16, 3, Palette(2), {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}, {0x00, 0xF8, 0xE0, 0x07}},
        {{255, 0, 0, 0, 255, 0}}},
       {"Rgb24WithPalette", {1, 1, 24, 0, Palette(3), {}, {30, 20, 10, 0}}, {{10, 20, 30}}},
+      // Palettes with fewer entries than the pixels index.
+      {"Palette8ShorterThanItsIndices", {4, 1, 8, 0, Palette(2), {}, {0, 1, 5, 200}}, Rows({{0, 1, 5, 200}}, 2)},
+      {"Palette4ShorterThanItsIndices", {2, 1, 4, 0, Palette(3), {}, {0x2F, 0, 0, 0}}, Rows({{2, 15}}, 3)},
+      {"Palette1WithOneEntry", {3, 1, 1, 0, Palette(1), {}, {0xA0, 0, 0, 0}}, Rows({{1, 0, 1}}, 1)},
+      // One run of index 0 and one of index 7, then the end of the bitmap.
+      {"Rle8ShorterThanItsIndices", {2, 1, 8, 1, Palette(1), {}, {1, 0, 1, 7, 0, 1}}, Rows({{0, 7}}, 1)},
   };
+}
+
+// Fills a stretch of the stack below the caller's frame with a pattern, so
+// that a decoder reading memory that it never wrote shows it as wrong pixels
+// instead of the zeros of a fresh stack.
+[[gnu::noinline]] void DirtyStack() {
+  volatile unsigned char junk[64 * 1024];
+  for (auto& byte : junk) byte = 0xA5;
 }
 
 // Shown by name where GoogleTest prints a case.
@@ -103,6 +120,7 @@ class GoodBitmap : public ::testing::TestWithParam<GoodCase> {};
 TEST_P(GoodBitmap, LoadsWithTheRightPixels) {
   const GoodCase& c = GetParam();
   const Bytes file = Write(c.bitmap);
+  DirtyStack();
   QORPixelImage* image = QORDecodePixelImage(file.data(), static_cast<long long>(file.size()));
   ASSERT_NE(image, nullptr);
   int width = 0, height = 0;
@@ -150,5 +168,51 @@ TEST_P(BadBitmap, IsRefused) {
 std::string BadName(const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(DamagedRunLength, BadBitmap, ::testing::ValuesIn(BadCases()), BadName);
+
+// A 12-byte (core) header: three-byte palette entries, 16-bit sizes. The
+// palette holds entries 0 to 3; the 2x1 8-bit pixels are 3 and 9.
+Bytes CoreBitmap(uint32_t paletteEntries) {
+  const uint32_t offset = 14 + 12 + paletteEntries * 3;
+  Bytes out = {'B', 'M'};
+  auto put = [&out](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  put(offset + 4, 4);
+  put(0, 4);
+  put(offset, 4);
+  put(12, 4);
+  put(2, 2);  // width
+  put(1, 2);  // height
+  put(1, 2);  // planes
+  put(8, 2);  // bits per pixel
+  for (uint32_t i = 0; i < paletteEntries; ++i) {
+    const auto e = Entry(static_cast<int>(i));
+    out.insert(out.end(), {e[2], e[1], e[0]});
+  }
+  out.insert(out.end(), {3, 9, 0, 0});
+  return out;
+}
+
+TEST(PaletteBitmap, CoreHeaderPaletteIsReadWhole) {
+  const Bytes file = CoreBitmap(4);
+  DirtyStack();
+  QORPixelImage* image = QORDecodePixelImage(file.data(), static_cast<long long>(file.size()));
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->GetFormat(), QORPixelFormatRGB);
+  const uint8_t* pixels = image->GetPixels();
+  EXPECT_EQ(RGB({{pixels, pixels + 6}}), Rows({{3, 9}}, 4));
+  image->Release();
+}
+
+TEST(PaletteBitmap, PaletteStartingInsideTheHeaderIsRefused) {
+  // The 40-byte header's bitmap with its pixels said to start five bytes
+  // before the header ends, and a core bitmap with no palette at all.
+  Bytes inside = Write({2, 1, 8, 0, Palette(2), {}, {0, 1, 0, 0}});
+  inside[10] = 49;
+  inside[11] = inside[12] = inside[13] = 0;
+  EXPECT_EQ(QORDecodePixelImage(inside.data(), static_cast<long long>(inside.size())), nullptr);
+  const Bytes none = CoreBitmap(0);
+  EXPECT_EQ(QORDecodePixelImage(none.data(), static_cast<long long>(none.size())), nullptr);
+}
 
 }  // namespace
