@@ -129,6 +129,16 @@ TEST_F(ZephmatEnding, FileSizeLimitFailsTheExportWithAReason) {
   }
 }
 
+// The report written to a file under the limit: a failure with its
+// reason, and no report cut short left at the name.
+TEST_F(ZephmatEnding, FileSizeLimitLeavesNoReportCutShort) {
+  const std::string archive = qortest::WriteZip(dir.file("a.zeph"), Textured({{"tex.png", NoisePng(2)}}));
+  const qortest::HostRun run = qortest::ZephmatUnderFileSizeLimit({archive, "--json", dir.file("r.json")}, 512);
+  EXPECT_EQ(run.exitCode, 1) << "1000 + n: ended by signal n\n" << run.err;
+  EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir.file("r.json")));
+}
+
 struct SignalCase {
   const char* name;
   std::vector<std::string> command;  // the words before the archive

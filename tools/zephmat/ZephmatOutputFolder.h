@@ -46,9 +46,6 @@ public:
 private:
   friend class ZephmatOutputFile;
 
-// Reads a regular file whole (a FIFO or a folder there is refused, never
-// waited on). False with the system's reason.
-bool ReadRegularFile(const std::string& path, std::string& bytes, std::string& reason);
   std::string _path;
   int _descriptor = -1;
 };

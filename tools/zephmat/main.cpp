@@ -212,7 +212,16 @@ int Run(int argc, char** argv, std::string& stage) {
     report.WriteJson(out);
     out << "\n";
     out.close();
-    if (!out) return Fail("cannot write " + options.jsonFile + ": " + QORErrnoText(errno));
+    if (!out) {
+      // A report cut short (a full disk, a file-size limit) is not left
+      // behind as if it were one; what is at the name when it is not a
+      // regular file (a pipe, a device) is the reader's.
+      const int cause = errno;
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(std::filesystem::symlink_status(options.jsonFile, ec)))
+        std::filesystem::remove(options.jsonFile, ec);
+      return Fail("cannot write " + options.jsonFile + ": " + QORErrnoText(cause));
+    }
   }
 
   for (const auto& problem : result.damagedEntries)
