@@ -10,6 +10,7 @@
 // same results, element for element.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@
 #include "QORIXMLMeshMaterialStreaming.h"
 #include "QORLightXmlElementItf.h"
 #include "QORTexturePixelImage.h"
+#include "QORTrace.h"
 #include "QORWorkAhead.h"
 #include "QORZephArchive.h"
 
@@ -186,6 +188,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   // The reasons are collected, as the host collects them.
   QORDiagnostics::SetEnabled(true);
+  // Trace lines, when a run turns the channels on, go nowhere: they are
+  // fuzzed for what they do with the archive's names and values, not read.
+  QORTrace::RedirectAll(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   g_application = new QORApplication("fuzz_archive");
   return 0;
 }
@@ -254,6 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Inputs of odd length run with settings that name the environment
   // image, the others without settings: both ways of finding it are fuzzed.
   QORSettingRepository::SetSettingsDirectory((size % 2 ? g_settingsWithImage : g_noSettings).c_str());
+  // One input in five with every trace channel on.
+  QORTrace::Enable("all", size % 5 == 0 ? 9 : 0);
   if (FILE* file = std::fopen(g_archiveFile.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, file);
     std::fclose(file);

@@ -4,7 +4,9 @@
 // it needs, a stored copy, a connection), OUT_DIR/xml (every XML entry),
 // OUT_DIR/mat (each domain behind a reference entry that names it "D.zeph",
 // as fuzz_material_import holds it) and OUT_DIR/img (the sample's images
-// and tiny images of every format and channel count).
+// and tiny images of every format and channel count). The archive corpus
+// also holds the sample with its texture replaced by each of those images,
+// so that the whole-archive target decodes every format.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +38,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 bool IsXml(const std::string& name) { return EndsWith(name, ".zeph") || EndsWith(name, ".xml"); }
 
-void WriteTinyImages(const fs::path& folder) {
+// Writes the tiny images into the folder; returns them by name.
+std::vector<std::pair<std::string, Bytes>> WriteTinyImages(const fs::path& folder) {
+  std::vector<std::pair<std::string, Bytes>> images;
   for (int channels = 1; channels <= 4; ++channels) {
     Bytes pixels(2 * 2 * static_cast<size_t>(channels));
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
@@ -49,7 +53,9 @@ void WriteTinyImages(const fs::path& folder) {
     Write(folder / (stem + ".bmp"), bmp);
     Write(folder / (stem + ".tga"), tga);
     Write(folder / (stem + ".jpg"), jpg);
+    images.insert(images.end(), {{stem + ".png", png}, {stem + ".bmp", bmp}, {stem + ".tga", tga}, {stem + ".jpg", jpg}});
   }
+  return images;
 }
 
 // A bitmap with a 40-byte header; palette entries of four bytes.
@@ -59,7 +65,8 @@ Bytes Bitmap(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
 }
 
 // The bitmap layouts that need more than the plain reader: run-length 8
-// and 4 bits, top-down, 16 and 24 bits with a palette present.
+// and 4 bits, top-down, 16 and 24 bits with a palette present, a palette
+// shorter than the indices, and a 12-byte (core) header.
 std::vector<std::pair<std::string, Bytes>> SpecialBitmaps() {
   Bytes palette;
   for (int i = 0; i < 16; ++i) palette.insert(palette.end(), {uint8_t(i * 16), uint8_t(255 - i * 8), uint8_t(i * 4), 0});
@@ -70,6 +77,10 @@ std::vector<std::pair<std::string, Bytes>> SpecialBitmaps() {
       {"rgb16-565-pal.bmp",
        Bitmap(2, 1, 16, 3, {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0, 1, 2, 3, 0}, {0x00, 0xF8, 0xE0, 0x07})},
       {"rgb24-pal.bmp", Bitmap(1, 1, 24, 0, {1, 2, 3, 0, 4, 5, 6, 0}, {30, 20, 10, 0})},
+      {"short-palette8.bmp", Bitmap(4, 1, 8, 0, {1, 2, 3, 0, 4, 5, 6, 0}, {0, 1, 5, 200})},
+      // 2x1, 8 bits, two three-byte entries, pixels 1 and 9.
+      {"core8.bmp", {'B', 'M', 36, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0, 12, 0, 0, 0, 2, 0, 1, 0, 1, 0, 8, 0,
+                     1, 2, 3, 4, 5, 6, 1, 9, 0, 0}},
   };
 }
 
@@ -128,15 +139,25 @@ int main(int argc, char** argv) {
     material.insert(material.end(), entry.bytes.begin(), entry.bytes.end());
     Write(out / "mat" / entry.name, material);
   }
-  WriteTinyImages(out / "img");
+  std::vector<std::pair<std::string, Bytes>> images = WriteTinyImages(out / "img");
   // The sample with its bitmap in each layout that needs more than the
   // plain reader.
   for (const auto& [name, bitmap] : SpecialBitmaps()) {
     Write(out / "img" / name, bitmap);
+    images.emplace_back(name, bitmap);
     std::vector<qorfuzz::ZipEntry> variant = entries;
     for (auto& entry : variant)
       if (EndsWith(entry.name, ".bmp")) entry.bytes = bitmap;
     Write(out / "archive" / ("sample-" + name + ".zeph"), qorfuzz::PackZip(variant));
+  }
+  // The sample's bitmap is a shader's image, extracted but never decoded;
+  // its texture is decoded, and the readers find the format by the bytes,
+  // whatever the name says.
+  for (const auto& [name, image] : images) {
+    std::vector<qorfuzz::ZipEntry> variant = entries;
+    for (auto& entry : variant)
+      if (entry.name == "wood.png") entry.bytes = image;
+    Write(out / "archive" / ("sample-texture-" + name + ".zeph"), qorfuzz::PackZip(variant));
   }
   return 0;
 }
