@@ -1,11 +1,10 @@
 // Image readers: a file is read whole (up to a bound) and handed to the
 // decoder its leading bytes name; TGA, which has no signature, is tried
-// last. The pixels of the last few files read by name are kept, so that a
-// file asked for again while it is unchanged (the built-in environment map,
-// once per basic material) is decoded once.
+// last. The image store keeps the pixels of the last few files read by
+// name, so that a file asked for again while it is unchanged (the built-in
+// environment map, once per basic material) is decoded once.
 
 #include <cstring>
-#include <list>
 #include <new>
 #include <string>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "detail/QORPixelBuffer.h"
 #include "detail/QORImageDecodeAheadPool.h"
 #include "detail/QORImageResolution.h"
+#include "detail/QORImageStore.h"
 #include "detail/QORPixelImageDecoders.h"
 #include "detail/QORRegularFile.h"
 #include "detail/QORWrittenFiles.h"
@@ -79,35 +79,12 @@ QORPixelImage* DecodeAny(const unsigned char* bytes, size_t size, const char* so
   return QORPixelImageReaders::Adopt(std::move(decoded), sourcePath, readOnly);
 }
 
-// What a file held when it was last decoded, to be handed out again while
-// the file is unchanged: the same identity and times (judged as the list of
-// loaded texture images judges them), or, while those are too recent to
-// prove anything, the same size and digest of its bytes.
-struct DecodedFile {
-  std::string path;
-  QORFileStamp stamp;
-  bool recent = false;
-  size_t fileSize = 0;
-  uint64_t digest = 0;
-  QORImageKind kind = QORImageKind::Unknown;
-  QORPixelBufferPtr pixels;  // holds the size and format
-};
-
-// The most recently used first; a handful is enough for the few images a
-// process reads by name (default maps, resources).
-constexpr size_t kDecodedFilesKept = 4;
-
-std::list<DecodedFile>& DecodedFiles() {
-  static std::list<DecodedFile>* files = new std::list<DecodedFile>;
-  return *files;
-}
-
-QORPixelImage* ImageOf(const DecodedFile& file, QORReadOnlyState readOnly) {
-  QORPixelImage* image = new (std::nothrow) QORPixelImage(0, 0, file.pixels->format);
+QORPixelImage* ImageOf(const QORPixelBufferPtr& pixels, const std::string& path, QORReadOnlyState readOnly) {
+  QORPixelImage* image = new (std::nothrow) QORPixelImage(0, 0, pixels->format);
   if (!image) return nullptr;
-  QORPixelSharing::SetBuffer(*image, file.pixels);
+  QORPixelSharing::SetBuffer(*image, pixels);
   try {
-    QORPixelImageReaders::SetSource(*image, file.path.c_str(), readOnly);
+    QORPixelImageReaders::SetSource(*image, path.c_str(), readOnly);
   } catch (const std::bad_alloc&) {
     delete image;
     return nullptr;
@@ -116,45 +93,36 @@ QORPixelImage* ImageOf(const DecodedFile& file, QORReadOnlyState readOnly) {
 }
 
 // The image of the file that name resolves to, decoded only when it
-// changed since the last time; null when it cannot be read or decoded, or,
-// when only is not Unknown, holds another kind of image.
+// changed since the last time (the image store keeps the pixels); null when
+// it cannot be read or decoded, or, when only is not Unknown, holds another
+// kind of image.
 QORPixelImage* ReadDecodedFile(const QORString& name, QORReadOnlyState readOnly, QORImageKind only) {
   // The stamp is taken before the bytes are read: a rewrite in between
-  // makes the entry look changed next time, never the other way round. A
+  // makes the record look changed next time, never the other way round. A
   // bare name was looked at to be resolved, and that look is the stamp.
   QORFileStamp stamp;
   bool stamped = false;
   const QORString path = QORResolveImageFile(name, stamp, stamped);
   if (path.IsEmpty()) return nullptr;
-  std::list<DecodedFile>& files = DecodedFiles();
-  auto known = files.begin();
-  while (known != files.end() && known->path != path.str()) ++known;
-
+  const std::string& key = name.str();
   if (!stamped && !stamp.Capture(path.str())) {
-    if (known != files.end()) files.erase(known);
+    QORImageStore::ForgetKept(key);
     return nullptr;
   }
-  if (known != files.end() && known->stamp == stamp && !known->recent) {
-    files.splice(files.begin(), files, known);
-    const DecodedFile& file = files.front();
-    return only != QORImageKind::Unknown && file.kind != only ? nullptr : ImageOf(file, readOnly);
-  }
+  QORImageKind kind = QORImageKind::Unknown;
+  if (QORPixelBufferPtr kept = QORImageStore::KeptByStamp(key, path.str(), stamp, kind))
+    return only != QORImageKind::Unknown && kind != only ? nullptr : ImageOf(kept, path.str(), readOnly);
 
   std::vector<unsigned char> bytes;
   if (!ReadWholeFile(path.c_str(), bytes)) {
-    if (known != files.end()) files.erase(known);
+    QORImageStore::ForgetKept(key);
     return nullptr;
   }
-  const QORImageKind kind = QORSniffImageKind(bytes.data(), bytes.size());
+  kind = QORSniffImageKind(bytes.data(), bytes.size());
   if (only != QORImageKind::Unknown && kind != only) return nullptr;
   const uint64_t digest = QORDigestBytes(bytes.data(), bytes.size());
-  if (known != files.end() && known->fileSize == bytes.size() && known->digest == digest && known->kind == kind) {
-    known->stamp = stamp;
-    known->recent = stamp.IsRecent();
-    files.splice(files.begin(), files, known);
-    return ImageOf(files.front(), readOnly);
-  }
-  if (known != files.end()) files.erase(known);
+  if (QORPixelBufferPtr kept = QORImageStore::KeptByBytes(key, path.str(), stamp, bytes.size(), digest, kind))
+    return ImageOf(kept, path.str(), readOnly);
 
   // Any kind: the diagnostics hear why a file does not decode. A reader of
   // one kind stays silent, since the next reader may take the file.
@@ -166,22 +134,11 @@ QORPixelImage* ReadDecodedFile(const QORString& name, QORReadOnlyState readOnly,
     if (DecodeKind(kind, bytes.data(), bytes.size(), decoded))
       image = QORPixelImageReaders::Adopt(std::move(decoded), path.c_str(), readOnly);
   }
-  if (!image) return nullptr;
-  try {
-    DecodedFile file;
-    file.path = path.str();
-    file.stamp = stamp;
-    file.recent = stamp.IsRecent();  // judged after the bytes were read
-    file.fileSize = bytes.size();
-    file.digest = digest;
-    file.kind = kind;
-    file.pixels = QORPixelSharing::GetBuffer(*image);
-    file.pixels->frozen = true;
-    files.push_front(std::move(file));
-    if (files.size() > kDecodedFilesKept) files.pop_back();
-  } catch (const std::bad_alloc&) {
-    // Not kept: the next read decodes again.
+  if (!image) {
+    QORImageStore::ForgetKept(key);  // of bytes the file no longer holds
+    return nullptr;
   }
+  QORImageStore::Keep(key, path.str(), stamp, bytes.size(), digest, kind, QORPixelSharing::GetBuffer(*image));
   return image;
 }
 

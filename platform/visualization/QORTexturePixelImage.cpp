@@ -1,5 +1,4 @@
-// Texture images: reference counting and loading through the list of loaded
-// images. The object model's own count (GetRefCount) is kept equal to the
+// Texture images: reference counting and loading through the image store. The object model's own count (GetRefCount) is kept equal to the
 // texture image's count, which starts at 0.
 #include "QORDiagnosticRules.h"
 #include "QORTexturePixelImage.h"
@@ -14,7 +13,8 @@
 #include "detail/QORPixelBuffer.h"
 #include "detail/QORPixelImageDecoders.h"
 #include "detail/QORRegularFile.h"
-#include "detail/QORTextureImageList.h"
+#include "detail/QORImageStore.h"
+#include "detail/QORWrittenFiles.h"
 
 namespace {
 // Texture images constructed and not yet destroyed, for hosts and tests that
@@ -37,7 +37,7 @@ QORTexturePixelImage::QORTexturePixelImage(int width, int height, QORPixelImageF
 }
 
 QORTexturePixelImage::~QORTexturePixelImage() {
-  QORTextureImageList::Remove(this);
+  QORImageStore::UnlistTexture(this);
   --g_aliveTextureImages;
 }
 
@@ -45,7 +45,7 @@ int QORTexturePixelImage::GetAliveCount() { return g_aliveTextureImages; }
 
 QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORReadOnlyState readOnly) {
   if (path.IsEmpty()) return nullptr;
-  if (QORTexturePixelImage* listed = QORTextureImageList::FindCurrent(path.str())) {
+  if (QORTexturePixelImage* listed = QORImageStore::FindTexture(path.str())) {
     listed->AddReference();
     return listed;
   }
@@ -87,7 +87,7 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
   pixels->Release();
   if (!image) return nullptr;
   try {
-    QORTextureImageList::Add(path.str(), file.str(), stamp, digest, image);
+    QORImageStore::ListTexture(path.str(), file.str(), stamp, digest, image);
   } catch (...) {
     delete image;  // not listed, held by nobody
     throw;
@@ -98,10 +98,10 @@ QORTexturePixelImage* QORTexturePixelImage::GetImage(const QORString& path, QORR
 
 QORTexturePixelImage* QORTexturePixelImage::GetImageFromList(const QORString& path) {
   if (path.IsEmpty()) return nullptr;
-  return QORTextureImageList::FindCurrent(path.str());
+  return QORImageStore::FindTexture(path.str());
 }
 
-int QORTexturePixelImage::GetLoadedImageCount() { return QORTextureImageList::Count(); }
+int QORTexturePixelImage::GetLoadedImageCount() { return QORImageStore::TextureCount(); }
 
 template class QORReferenceCounted<QORPixelImage>;
 

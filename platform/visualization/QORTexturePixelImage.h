@@ -46,5 +46,5 @@ public:
 
 private:
   QORString _listedPath;
-  friend class QORTextureImageList;
+  friend class QORImageStore;
 };

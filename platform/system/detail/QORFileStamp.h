@@ -1,8 +1,8 @@
 // A file's identity as this process sees it, private to the platform
 // library: what tells a reader that a file it read before may have changed
-// since. Every reader that keeps what it read from a file (the loaded-image
-// list, the decoded files, the settings repositories, the record of written
-// files) judges the file by this one rule.
+// since. Every reader that keeps what it read from a file (the image store,
+// the settings repositories, the record of written files) judges the file
+// by this one rule.
 #pragma once
 
 #include <sys/stat.h>

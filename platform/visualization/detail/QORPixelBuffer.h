@@ -1,8 +1,8 @@
 // Pixel storage that images share copy-on-write, private to the platform
 // library. A buffer is written in place only while one image holds it and
-// nothing else can reach it; once it is published (kept by the decoded-file
-// cache, remembered as a conversion, or registered as the one buffer of its
-// bytes) it is frozen and a writer takes a private copy first.
+// nothing else can reach it; once it is published (kept by the image store,
+// remembered as a conversion, or registered as the one buffer of its bytes)
+// it is frozen and a writer takes a private copy first.
 #pragma once
 
 #include <cstddef>
