@@ -133,6 +133,35 @@ TEST_P(JsonWriter, WritesTheBytesOfTheDump) {
   EXPECT_EQ(spliced.str(), Dumped({{"deep", {{{"value", value}}}}}));
 }
 
+// The compact layout against dump(-1): written through, trees placed in
+// it, and taken out in pieces while the writing goes on.
+TEST_P(JsonWriter, CompactWritesTheBytesOfTheCompactDump) {
+  const json& value = GetParam().value;
+  const auto compact = [](const json& tree) { return tree.dump(-1, ' ', false, json::error_handler_t::replace); };
+  ZephmatJsonWriter through(0, ZephmatJsonWriter::Layout::Compact);
+  WriteThrough(through, value);
+  EXPECT_EQ(through.Take(), compact(value));
+
+  ZephmatJsonWriter placed(0, ZephmatJsonWriter::Layout::Compact);
+  std::string pieces;
+  placed.BeginObject();
+  placed.Key("deep");
+  placed.BeginArray();
+  placed.Value(value);
+  pieces += placed.Take();
+  WriteThrough(placed, value);
+  pieces += placed.Take();
+  placed.EndArray();
+  placed.Key("top");
+  placed.Value(value);
+  placed.EndObject();
+  pieces += placed.Take();
+  json expected = json::object();
+  expected["deep"] = json::array({value, value});
+  expected["top"] = value;
+  EXPECT_EQ(pieces, compact(expected));
+}
+
 INSTANTIATE_TEST_SUITE_P(Values, JsonWriter, ::testing::ValuesIn(WriterCases()),
                          [](const ::testing::TestParamInfo<WriterCase>& info) { return info.param.name; });
 

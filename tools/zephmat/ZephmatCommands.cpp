@@ -157,14 +157,7 @@ bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, QORI
         !ExportScene(ZephmatReportSceneSource(report, names), folder, path.filename().string(), written, error))
       return false;
   } else {
-    // The page's report carries the names as the materials' "name".
-    nlohmann::json tree = report.ToJson();
-    for (auto& [id, material] : tree["materials"].items()) {
-      const auto& key = material["key"];
-      const auto found = key.is_string() ? names.find(ReferenceNumberText(key.get<std::string>())) : names.end();
-      if (found != names.end()) material["name"] = found->second;
-    }
-    if (!WritePreview(tree, options.previewDir, error)) return false;
+    if (!WritePreview(report, names, options.previewDir, error)) return false;
     written.push_back((fs::path(options.previewDir) / "index.html").string());
   }
   for (const auto& file : written) std::cout << "wrote " << file << "\n";

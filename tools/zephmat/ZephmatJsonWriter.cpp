@@ -1,4 +1,5 @@
-// Writing JSON as nlohmann's dump(2) lays it out, without the tree.
+// Writing JSON as nlohmann's dump(2) or dump(-1) lays it out, without the
+// tree.
 #include "ZephmatJsonWriter.h"
 
 #include <charconv>
@@ -30,7 +31,7 @@ std::string Dump(const nlohmann::json& value, int indent) {
 void ZephmatJsonWriter::Key(std::string_view key) {
   NewMember();
   Escaped(key);
-  _buffer += ": ";
+  _buffer += _compact ? ":" : ": ";
   _afterKey = true;
 }
 
@@ -78,6 +79,11 @@ void ZephmatJsonWriter::Text(std::string_view value) {
 
 void ZephmatJsonWriter::Value(const nlohmann::json& value) {
   BeforeValue();
+  if (_compact) {
+    _buffer += Dump(value, -1);
+    MaybeFlush();
+    return;
+  }
   // Dumped at depth 0: every line after the first moves in to this depth.
   // A dumped string holds no raw line break, so each one starts a line.
   const std::string text = Dump(value, 2);
@@ -107,7 +113,7 @@ void ZephmatJsonWriter::Begin(char open, bool object) {
 void ZephmatJsonWriter::End(char close) {
   const bool empty = _levels.back().empty;
   _levels.pop_back();
-  if (!empty) {
+  if (!empty && !_compact) {
     _buffer += '\n';
     Indent(Depth());
   }
@@ -125,6 +131,11 @@ void ZephmatJsonWriter::BeforeValue() {
 
 void ZephmatJsonWriter::NewMember() {
   Level& level = _levels.back();
+  if (_compact) {
+    if (!level.empty) _buffer += ',';
+    level.empty = false;
+    return;
+  }
   _buffer += level.empty ? "\n" : ",\n";
   level.empty = false;
   Indent(Depth());

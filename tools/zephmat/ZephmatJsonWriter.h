@@ -1,6 +1,6 @@
 // JSON written straight to a stream, laid out byte for byte as nlohmann's
-// dump with an indent of two: a report's large arrays go out value by value
-// instead of as one tree built and then dumped.
+// dump with an indent of two (or as its compact dump): a report's large
+// arrays go out value by value instead of as one tree built and then dumped.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -15,10 +15,14 @@
 // only a description written against the sink goes through it.
 class ZephmatJsonWriter final : public ZephmatSink {
 public:
+  // Indented: as dump(2); compact: as dump(-1), no blank anywhere.
+  enum class Layout { Indented, Compact };
+
   explicit ZephmatJsonWriter(std::ostream& out) : _out(&out) {}
   // Gathers the text of one value that stands depth levels deep in another
   // writer's output, for Take and that writer's Text.
-  explicit ZephmatJsonWriter(size_t depth) : _depth(depth) {}
+  explicit ZephmatJsonWriter(size_t depth, Layout layout = Layout::Indented)
+      : _depth(depth), _compact(layout == Layout::Compact) {}
   ~ZephmatJsonWriter() override { Flush(); }
   ZephmatJsonWriter(const ZephmatJsonWriter&) = delete;
   ZephmatJsonWriter& operator=(const ZephmatJsonWriter&) = delete;
@@ -46,8 +50,14 @@ public:
 
   // Hands what is gathered to the stream.
   void Flush();
-  // What a gathering writer holds, taken out of it.
-  std::string Take() { return std::move(_buffer); }
+  // What a gathering writer holds, taken out of it; writing may go on
+  // after it, the next text following on from the taken one.
+  std::string Take() {
+    std::string taken = std::move(_buffer);
+    _buffer.clear();
+    return taken;
+  }
+  size_t Gathered() const { return _buffer.size(); }
 
 private:
   void Begin(char open, bool object);
@@ -67,6 +77,7 @@ private:
   };
   std::ostream* _out = nullptr;  // none: gathering
   size_t _depth = 0;
+  bool _compact = false;
   std::string _buffer;
   std::vector<Level> _levels;
   bool _afterKey = false;

@@ -10,11 +10,9 @@
 #include <iterator>
 
 #include "ZephmatChildRun.h"
-#include "ZephmatGltfExport.h"
 #include "ZephmatOutputFolder.h"
 #include "ZephmatPreviewData.h"
 
-using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,7 +26,8 @@ std::string PreviewAssetFolder() {
   return (fs::path(ZephmatExecutable()).parent_path().parent_path() / "share" / "QORRmaImport" / "preview").string();
 }
 
-bool WritePreview(const json& report, const std::string& dir, std::string& error) {
+bool WritePreview(const ZephmatReport& report, const std::unordered_map<std::string, std::string>& names,
+                  const std::string& dir, std::string& error) {
   const fs::path assets = PreviewAssetFolder();
   std::error_code ec;
   for (const char* file : AssetFiles) {
@@ -49,9 +48,5 @@ bool WritePreview(const json& report, const std::string& dir, std::string& error
     }
     if (!folder.Write(file, bytes, error)) return false;
   }
-  std::vector<std::string> written;
-  if (!ExportGltf(PreviewSceneReport(report), folder, "scene.glb", written, error)) return false;
-  std::string bytes;
-  if (!folder.Read("scene.glb", bytes, error)) return false;
-  return WritePreviewData(folder, report, bytes, error);
+  return WritePreviewScene(folder, report, names, error);
 }

@@ -2,13 +2,17 @@
 // viewer, the scene as glTF and the report, readable straight from disk.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
+
+class ZephmatReport;
 
 // The folder holding the page's fixed files (index.html, preview.js):
 // $ZEPHMAT_PREVIEW_DIR, else share/QORRmaImport/preview beside bin/.
 std::string PreviewAssetFolder();
 
-// Writes the page into DIR (made when missing). False with the reason when
-// the page cannot be written.
-bool WritePreview(const nlohmann::json& report, const std::string& dir, std::string& error);
+// Writes the page of the report of an import in this process into DIR
+// (made when missing); names are the archive's names by material key.
+// False with the reason when the page cannot be written.
+bool WritePreview(const ZephmatReport& report, const std::unordered_map<std::string, std::string>& names,
+                  const std::string& dir, std::string& error);

@@ -12,7 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ZephmatDomainNames.h"
+#include "ZephmatGltfExport.h"
 #include "ZephmatGltfImages.h"
+#include "ZephmatJsonWriter.h"
+#include "ZephmatPreviewSceneSource.h"
+#include "ZephmatReport.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -260,6 +265,114 @@ std::string PageGlb(const std::string& glb, std::unordered_map<std::string, int>
   return page;
 }
 
+std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// The page's GLB made from the scene's, with its image scripts written and
+// the mesh of each report material found. False with error.
+bool PageScene(ZephmatOutputFolder& folder, const std::string& glb, std::unordered_map<std::string, int>& meshOf,
+               std::string& pageGlb, std::string& error) {
+  std::vector<std::string> imageScripts;
+  pageGlb = PageGlb(glb, meshOf, imageScripts);
+  for (size_t i = 0; i < imageScripts.size(); ++i)
+    if (!folder.Write(ImageScriptName(i), imageScripts[i], error)) return false;
+  return true;
+}
+
+// The end of scene.js: the page's GLB in base64 as the data's last member.
+void AppendGlb(ZephmatOutputFile& out, const std::string& pageGlb) {
+  out.Append(",\"glb\":\"");
+  // In pieces of a multiple of three bytes, so that no padding falls inside.
+  constexpr size_t kPiece = 3 << 16;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(pageGlb.data());
+  for (size_t at = 0; at < pageGlb.size(); at += kPiece)
+    out.Append(Base64(bytes + at, std::min(kPiece, pageGlb.size() - at)));
+  out.Append("\"};\n");
+}
+
+// What the streamed page has gathered goes to the file in blocks.
+constexpr size_t kPageBlock = 1 << 16;
+
+void Spill(ZephmatJsonWriter& page, ZephmatOutputFile& out) {
+  if (page.Gathered() >= kPageBlock) out.Append(page.Take());
+}
+
+// An object keyed by element indexes, as the tree holds one: its keys in
+// the order of their text ("10" before "2").
+std::vector<std::pair<std::string, size_t>> ByIndexText(const std::vector<size_t>& indexes) {
+  std::vector<std::pair<std::string, size_t>> keyed;
+  keyed.reserve(indexes.size());
+  for (const size_t index : indexes) keyed.emplace_back(std::to_string(index), index);
+  std::sort(keyed.begin(), keyed.end());
+  return keyed;
+}
+
+// The elements' columns of PageElements, written as the report's elements
+// are read: the material number is the report's ordinal, which is the
+// material's place in the page's list.
+void WritePageElements(ZephmatJsonWriter& page, const ZephmatReport& report, ZephmatOutputFile& out) {
+  const auto& elements = report.Import().elements;
+  std::unordered_map<std::string_view, int> entryIndex;
+  std::vector<std::string_view> entries;
+  std::vector<int> entryOf;
+  std::vector<size_t> withReasons, withResults;
+  entryOf.reserve(elements.size());
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const auto [at, added] = entryIndex.try_emplace(elements[i].entry, static_cast<int>(entries.size()));
+    if (added) entries.push_back(elements[i].entry);
+    entryOf.push_back(at->second);
+    if (!elements[i].reasons.empty()) withReasons.push_back(i);
+    if (elements[i].result != 0) withResults.push_back(i);
+  }
+  page.BeginObject();
+  page.Key("entries");
+  page.BeginArray();
+  for (const std::string_view entry : entries) {
+    page.String(entry);
+    Spill(page, out);
+  }
+  page.EndArray();
+  page.Key("entry");
+  page.BeginArray();
+  for (const int entry : entryOf) {
+    page.Integer(entry);
+    Spill(page, out);
+  }
+  page.EndArray();
+  page.Key("material");
+  page.BeginArray();
+  for (size_t i = 0; i < elements.size(); ++i) {
+    page.Integer(report.ElementMaterial(i));
+    Spill(page, out);
+  }
+  page.EndArray();
+  page.Key("path");
+  page.BeginArray();
+  for (const auto& element : elements) {
+    page.String(element.path);
+    Spill(page, out);
+  }
+  page.EndArray();
+  page.Key("reasons");
+  page.BeginObject();
+  for (const auto& [key, index] : ByIndexText(withReasons)) {
+    page.Key(key);
+    page.BeginArray();
+    for (const QORDiagnostic& reason : elements[index].reasons) page.Value(ReasonJson(reason));
+    page.EndArray();
+    Spill(page, out);
+  }
+  page.EndObject();
+  page.Key("results");
+  page.BeginObject();
+  for (const auto& [key, index] : ByIndexText(withResults)) {
+    page.Key(key);
+    page.String(ResultText(elements[index].result));
+    Spill(page, out);
+  }
+  page.EndObject();
+  page.EndObject();
+}
+
 }  // namespace
 
 json PreviewSceneReport(const json& report) {
@@ -286,10 +399,8 @@ json PreviewSceneReport(const json& report) {
 
 bool WritePreviewData(ZephmatOutputFolder& folder, const json& report, const std::string& glb, std::string& error) {
   std::unordered_map<std::string, int> meshOf;
-  std::vector<std::string> imageScripts;
-  const std::string pageGlb = PageGlb(glb, meshOf, imageScripts);
-  for (size_t i = 0; i < imageScripts.size(); ++i)
-    if (!folder.Write(ImageScriptName(i), imageScripts[i], error)) return false;
+  std::string pageGlb;
+  if (!PageScene(folder, glb, meshOf, pageGlb, error)) return false;
   std::unique_ptr<ZephmatOutputFile> scene = folder.Create("scene.js", error);
   if (!scene) return false;
   ZephmatOutputFile& out = *scene;
@@ -310,16 +421,85 @@ bool WritePreviewData(ZephmatOutputFolder& folder, const json& report, const std
   page["images"] = std::move(images);
   page["elements"] = PageElements(Member(report, "elements"), numberOf);
   // Text the archive gave that is not UTF-8 is shown replaced, not refused.
-  std::string text = page.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string text = Dump(page);
   text.pop_back();  // the closing brace, after which the scene follows
   out.Append("window.ZEPHMAT_SCENE = ");
   out.Append(text);
-  out.Append(",\"glb\":\"");
-  // In pieces of a multiple of three bytes, so that no padding falls inside.
-  constexpr size_t kPiece = 3 << 16;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(pageGlb.data());
-  for (size_t at = 0; at < pageGlb.size(); at += kPiece)
-    out.Append(Base64(bytes + at, std::min(kPiece, pageGlb.size() - at)));
-  out.Append("\"};\n");
+  AppendGlb(out, pageGlb);
   return scene->Commit(error);
+}
+
+bool WritePreviewData(ZephmatOutputFolder& folder, const ZephmatReport& report,
+                      const std::unordered_map<std::string, std::string>& names, const std::string& glb,
+                      std::string& error) {
+  std::unordered_map<std::string, int> meshOf;
+  std::string pageGlb;
+  if (!PageScene(folder, glb, meshOf, pageGlb, error)) return false;
+  std::unique_ptr<ZephmatOutputFile> scene = folder.Create("scene.js", error);
+  if (!scene) return false;
+  ZephmatOutputFile& out = *scene;
+  // The materials first, one at a time: the reflection images they gather
+  // stand before them in the data.
+  json images = json::array();
+  std::map<std::string, int> imageOf;
+  std::vector<std::string> materialTexts;
+  materialTexts.reserve(static_cast<size_t>(report.MaterialCount()));
+  for (int ordinal = 1; ordinal <= report.MaterialCount(); ++ordinal) {
+    const std::string id = MaterialId(ordinal);
+    json material = report.Description(ordinal);
+    if (material.is_object()) {
+      const json& key = Member(material, "key");
+      const auto found = key.is_string() ? names.find(ReferenceNumberText(key.get<std::string>())) : names.end();
+      if (found != names.end()) material["name"] = found->second;
+    }
+    json described = PageMaterial(id, std::move(material), imageOf, images);
+    if (const auto mesh = meshOf.find(id); mesh != meshOf.end()) described["mesh"] = mesh->second;
+    materialTexts.push_back(Dump(described));
+  }
+  // The members in the order of the tree's object, which sorts its keys.
+  out.Append("window.ZEPHMAT_SCENE = ");
+  ZephmatJsonWriter page(0, ZephmatJsonWriter::Layout::Compact);
+  page.BeginObject();
+  page.Key("archive");
+  page.String(report.Archive());
+  page.Key("damaged_entries");
+  page.Value(report.DamagedJson());
+  page.Key("dropped");
+  page.Value(report.DroppedJson());
+  page.Key("elements");
+  WritePageElements(page, report, out);
+  page.Key("images");
+  page.Value(images);
+  page.Key("materials");
+  page.BeginArray();
+  for (const std::string& text : materialTexts) {
+    page.Text(text);
+    Spill(page, out);
+  }
+  page.EndArray();
+  page.Key("summary");
+  page.Value(report.SummaryJson());
+  page.Key("warnings");
+  page.Value(json(report.Warnings()));
+  // Left open: the scene follows as the last member.
+  out.Append(page.Take());
+  AppendGlb(out, pageGlb);
+  return scene->Commit(error);
+}
+
+bool WritePreviewScene(ZephmatOutputFolder& folder, const json& report, std::string& error) {
+  std::vector<std::string> written;
+  if (!ExportGltf(PreviewSceneReport(report), folder, "scene.glb", written, error)) return false;
+  std::string bytes;
+  if (!folder.Read("scene.glb", bytes, error)) return false;
+  return WritePreviewData(folder, report, bytes, error);
+}
+
+bool WritePreviewScene(ZephmatOutputFolder& folder, const ZephmatReport& report,
+                       const std::unordered_map<std::string, std::string>& names, std::string& error) {
+  std::vector<std::string> written;
+  if (!ExportScene(ZephmatPreviewSceneSource(report, names), folder, "scene.glb", written, error)) return false;
+  std::string bytes;
+  if (!folder.Read("scene.glb", bytes, error)) return false;
+  return WritePreviewData(folder, report, names, bytes, error);
 }

@@ -5,8 +5,11 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 
 #include "ZephmatOutputFolder.h"
+
+class ZephmatReport;
 
 // The report the page's scene is exported from: every member as it is but
 // the elements, which keep the first element of each material and gain
@@ -27,3 +30,18 @@ nlohmann::json PreviewSceneReport(const nlohmann::json& report);
 // file cannot be written.
 bool WritePreviewData(ZephmatOutputFolder& folder, const nlohmann::json& report, const std::string& glb,
                       std::string& error);
+
+// The same from the report of an import in this process, streamed as it is
+// read, without a tree of the report: the same bytes. names are the
+// archive's names by material key, which the page's materials carry as
+// their "name".
+bool WritePreviewData(ZephmatOutputFolder& folder, const ZephmatReport& report,
+                      const std::unordered_map<std::string, std::string>& names, const std::string& glb,
+                      std::string& error);
+
+// The page's scene.glb, its image scripts and scene.js, written into the
+// folder from a report's tree (its materials carrying their names) or from
+// the report of an import in this process; both write the same bytes.
+bool WritePreviewScene(ZephmatOutputFolder& folder, const nlohmann::json& report, std::string& error);
+bool WritePreviewScene(ZephmatOutputFolder& folder, const ZephmatReport& report,
+                       const std::unordered_map<std::string, std::string>& names, std::string& error);

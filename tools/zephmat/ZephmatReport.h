@@ -66,12 +66,14 @@ public:
   const std::string& Kind(int ordinal) const { return _kinds[static_cast<size_t>(ordinal) - 1]; }
   const nlohmann::json& Description(int ordinal) const { return _descriptions[static_cast<size_t>(ordinal) - 1]; }
 
-private:
-  // The report's smaller parts, the same in both ways of writing it.
+  // The report's smaller parts, the same in every way of writing it (the
+  // preview page carries them too).
   nlohmann::json DamagedJson() const;
   nlohmann::json DroppedJson() const;
   nlohmann::json SummaryJson() const;
+  const std::vector<std::string>& Warnings() const { return _warnings; }
 
+private:
   struct CacheEntry {
     std::string key;
     int material;  // ordinal

@@ -1,0 +1,86 @@
+// The preview page's scene and data written from the report of an import in
+// its own process (no tree of the report, the data streamed) against those
+// written from the same report built as a JSON tree, the plain way: every
+// file of the page byte for byte, for generated archives and the sample.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "QORTestHostEnvironment.h"
+#include "QORTestSupport.h"
+#include "ZephmatDomainNames.h"
+#include "ZephmatGeneratedImport.h"
+#include "ZephmatOutputFolder.h"
+#include "ZephmatPreviewData.h"
+#include "ZephmatReport.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::map<std::string, qortest::Bytes> Contents(const std::string& folder) {
+  std::map<std::string, qortest::Bytes> contents;
+  for (const auto& entry : fs::directory_iterator(folder))
+    contents[entry.path().filename().string()] = qortest::ReadFile(entry.path().string());
+  return contents;
+}
+
+void ExpectBothWaysAlike(qortest::InProcessImport& import, const std::string& archive, const std::string& root) {
+  const ZephmatReport report(ZephmatReportInput{archive, &import.result, import.plugin.CacheKeys(),
+                                                import.plugin.CacheMaterials(), ZephmatReportInput::Descriptions});
+  import.Flush();
+  const auto names = DomainNames(*import.manager);
+  // The tree carries the names as its materials' "name".
+  json tree = report.ToJson();
+  for (auto& [id, material] : tree["materials"].items()) {
+    const auto& key = material["key"];
+    const auto found = key.is_string() ? names.find(ReferenceNumberText(key.get<std::string>())) : names.end();
+    if (found != names.end()) material["name"] = found->second;
+  }
+  const std::string streamed = root + "/streamed", plain = root + "/plain";
+  fs::create_directories(streamed);
+  fs::create_directories(plain);
+  ZephmatOutputFolder streamedFolder, plainFolder;
+  std::string error;
+  ASSERT_TRUE(streamedFolder.Open(streamed, false, error)) << error;
+  ASSERT_TRUE(plainFolder.Open(plain, false, error)) << error;
+  ASSERT_TRUE(WritePreviewScene(streamedFolder, report, names, error)) << error;
+  ASSERT_TRUE(WritePreviewScene(plainFolder, tree, error)) << error;
+  const auto one = Contents(streamed), other = Contents(plain);
+  ASSERT_TRUE(one.count("scene.js"));
+  ASSERT_EQ(one.size(), other.size());
+  for (const auto& [file, bytes] : one) {
+    ASSERT_TRUE(other.count(file)) << file;
+    EXPECT_TRUE(bytes == other.at(file)) << file << " differs";
+  }
+}
+
+class ZephmatPreviewSources : public qortest::GeneratedImportTest {};
+
+TEST_P(ZephmatPreviewSources, ReportAndTreeWriteTheSamePage) {
+  ASSERT_NO_FATAL_FAILURE(ImportGenerated());
+  ExpectBothWaysAlike(import, archive, dir.file("pages"));
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedArchives, ZephmatPreviewSources, ::testing::ValuesIn(qortest::GeneratedShapes()),
+                         [](const ::testing::TestParamInfo<qortest::GeneratedShape>& info) { return info.param.name; });
+
+class ZephmatSamplePreviewSources : public ::testing::Test, protected qortest::HostEnvironment {};
+
+// Every kind of material, the archive's names, a failing element, notes, a
+// texture, a reflection image and a shader.
+TEST_F(ZephmatSamplePreviewSources, ReportAndTreeWriteTheSamePage) {
+  const std::string extractDir = dir.file("out");
+  fs::create_directory(extractDir);
+  qortest::ScopedEnv temp("QORTemp", extractDir.c_str());
+  qortest::InProcessImport import;
+  std::string error;
+  ASSERT_TRUE(import.Run(QOR_SAMPLE_ARCHIVE, error)) << error;
+  ExpectBothWaysAlike(import, QOR_SAMPLE_ARCHIVE, dir.file("pages"));
+}
+
+}  // namespace
