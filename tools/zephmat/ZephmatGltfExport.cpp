@@ -20,6 +20,7 @@
 #include "ZephmatGltfImages.h"
 #include "ZephmatGltfMaterial.h"
 #include "ZephmatJsonMember.h"
+#include "ZephmatJsonWriter.h"
 #include "ZephmatOutputFolder.h"
 #include "ZephmatSceneSource.h"
 #include "ZephmatSideFiles.h"
@@ -92,26 +93,27 @@ json SpherePrimitive(Buffer& buffer, json& accessors) {
 
 // The shader's file and its image parameters (under "shader") point at the
 // import's extraction folder: put those files beside the output, once per
-// content, and name them there. A file that cannot be read is left out.
-bool WithShaderFilesBeside(json& description, ZephmatSideFiles& files, std::string& error) {
-  if (!description.contains("shader")) return true;
-  json& shader = description["shader"];
-  auto beside = [&](json& holder, const char* key) {
+// content, in the order the material names them, and give their names
+// there (nothing for a file that cannot be read, which is left out). False
+// with error when a file cannot be written.
+bool ShaderFilesBeside(const json& description, ZephmatSideFiles& files, std::vector<std::optional<std::string>>& names,
+                       std::string& error) {
+  const json& shader = JsonMember(description, "shader");
+  auto beside = [&](const json& path) {
     std::string name, unreadable;
-    if (!files.Copy(holder[key].get<std::string>(), name, unreadable)) {
+    if (!files.Copy(path.get<std::string>(), name, unreadable)) {
       if (unreadable.starts_with("cannot write")) error = unreadable;
-      holder.erase(key);
+      names.emplace_back();
     } else {
-      holder[key] = name;
+      names.emplace_back(std::move(name));
     }
     return error.empty();
   };
-  if (shader.contains("file") && shader["file"].is_string() && !beside(shader, "file")) return false;
-  if (shader.contains("parameters") && shader["parameters"].is_object()) {
-    for (auto& [name, parameter] : shader["parameters"].items()) {
-      if (parameter.value("kind", "") != "image" || !parameter.contains("value") || !parameter["value"].is_string())
-        continue;
-      if (!beside(parameter, "value")) return false;
+  if (const json& file = JsonMember(shader, "file"); file.is_string() && !beside(file)) return false;
+  if (const json& parameters = JsonMember(shader, "parameters"); parameters.is_object()) {
+    for (const json& parameter : parameters) {
+      if (!parameter.is_object() || parameter.value("kind", "") != "image") continue;
+      if (const json& value = JsonMember(parameter, "value"); value.is_string() && !beside(value)) return false;
     }
   }
   return true;
@@ -191,7 +193,7 @@ private:
     std::string nodeText;  // the node members that every element of it shares
   };
   bool MeshOf(int material, const Mesh*& mesh, std::string& error);
-  bool BindTexture(const ZephmatTextureRequest& request, json& material, std::string& error);
+  bool BindTexture(const ZephmatTextureRequest& request, ZephmatGltfBindings& bindings, std::string& error);
   bool ImageOf(const std::string& path, int& image, std::string& error);
   int SamplerOf(const json& wrapping);
 
@@ -257,7 +259,7 @@ bool SceneWriter::ImageOf(const std::string& path, int& image, std::string& erro
   return true;
 }
 
-bool SceneWriter::BindTexture(const ZephmatTextureRequest& request, json& material, std::string& error) {
+bool SceneWriter::BindTexture(const ZephmatTextureRequest& request, ZephmatGltfBindings& bindings, std::string& error) {
   int image = -1;
   if (!ImageOf(request.imagePath, image, error)) return false;
   const int sampler = SamplerOf(request.wrapping);
@@ -268,13 +270,8 @@ bool SceneWriter::BindTexture(const ZephmatTextureRequest& request, json& materi
     _textures.push_back(std::move(texture));
     found = _textureOf.emplace(std::make_pair(image, sampler), static_cast<int>(_textures.size()) - 1).first;
   }
-  json binding = {{"index", found->second}};
-  const json transform = TextureTransform(request.mappingOperator);
-  if (!transform.empty()) {
-    binding["extensions"]["KHR_texture_transform"] = transform;
-    _extensions.insert("KHR_texture_transform");
-  }
-  material["pbrMetallicRoughness"]["baseColorTexture"] = std::move(binding);
+  bindings.texture = found->second;
+  bindings.textureTransform = TextureTransform(request.mappingOperator);
   return true;
 }
 
@@ -290,16 +287,26 @@ bool SceneWriter::MeshOf(int material, const Mesh*& mesh, std::string& error) {
   const std::string wanted =
       !named.empty() ? named : "material " + (key.is_string() ? key.get<std::string>() : id);
   made.name = _materialNames.Take(wanted);
-  std::optional<ZephmatTextureRequest> texture;
-  json converted = ConvertMaterial(description, made.name, texture);
-  // The shader's files, which the extras name, go beside the output.
-  if (converted.contains("extras") && !WithShaderFilesBeside(converted["extras"], _files, error)) return false;
-  if (converted.contains("extensions") && converted["extensions"].contains("KHR_materials_specular"))
-    _extensions.insert("KHR_materials_specular");
-  if (texture && !BindTexture(*texture, converted, error)) return false;
+  // The shader's files, which the extras name, go beside the output, then
+  // the texture's image: both are settled before the material is written.
+  std::vector<std::optional<std::string>> shaderFiles;
+  if (!ShaderFilesBeside(description, _files, shaderFiles, error)) return false;
+  ZephmatGltfBindings bindings;
+  size_t nextShaderFile = 0;
+  bindings.nextShaderFile = [&]() -> std::optional<std::string> {
+    return nextShaderFile < shaderFiles.size() ? shaderFiles[nextShaderFile++] : std::nullopt;
+  };
+  if (const auto texture = TextureRequestOf(description); texture && !BindTexture(*texture, bindings, error))
+    return false;
   made.index = _count++;
   const std::string separator = made.index > 0 ? "," : "";
-  _materialsText += separator + Dump(converted);
+  // Written as text, not built as a tree: there is one per material.
+  ZephmatJsonWriter text(0, ZephmatJsonWriter::Layout::Compact);
+  const ZephmatGltfMaterialUses uses = WriteGltfMaterial(text, description, made.name, bindings);
+  _materialsText += separator;
+  _materialsText += text.Take();
+  if (uses.specular) _extensions.insert("KHR_materials_specular");
+  if (uses.textureTransform) _extensions.insert("KHR_texture_transform");
   _meshesText += separator + R"({"name":)";
   AppendString(_meshesText, made.name);
   _meshesText += R"(,"primitives":[)" + _primitiveText + std::to_string(made.index) + "}]}";

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "ZephmatJsonMember.h"
+#include "ZephmatJsonTree.h"
 
 using nlohmann::json;
 
@@ -103,13 +104,105 @@ json TextureTransform(const json& mapping) {
   return transform;
 }
 
-json ConvertMaterial(const json& description, const std::string& name,
-                     std::optional<ZephmatTextureRequest>& texture) {
-  json material = {{"name", name}};
+std::optional<ZephmatTextureRequest> TextureRequestOf(const json& description) {
+  // A projected texture becomes the base colour texture; an environment
+  // reflection image (mapping function 3) has no place in a glTF material.
+  const json& image = JsonMember(description, "texture_image");
+  if (JsonMember(description, "mapping_function") != 0 || !JsonMember(image, "path").is_string()) return std::nullopt;
+  return ZephmatTextureRequest{image["path"].get<std::string>(), description.value("wrapping", json()),
+                               description.value("mapping_operator", json())};
+}
+
+namespace {
+
+// A tree of the report, written through the sink as it stands.
+void WriteValue(ZephmatSink& out, const json& value) {
+  switch (value.type()) {
+    case json::value_t::object:
+      out.BeginObject();
+      for (const auto& [key, member] : value.items()) {
+        out.Key(key);
+        WriteValue(out, member);
+      }
+      out.EndObject();
+      break;
+    case json::value_t::array:
+      out.BeginArray();
+      for (const json& item : value) WriteValue(out, item);
+      out.EndArray();
+      break;
+    case json::value_t::string: out.String(value.get_ref<const std::string&>()); break;
+    case json::value_t::boolean: out.Bool(value.get<bool>()); break;
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: out.Integer(value.get<long long>()); break;
+    case json::value_t::number_float: out.Double(value.get<double>()); break;
+    default: out.Null(); break;
+  }
+}
+
+void WriteDoubles(ZephmatSink& out, const double* values, size_t count) {
+  out.BeginArray();
+  for (size_t i = 0; i < count; ++i) out.Double(values[i]);
+  out.EndArray();
+}
+
+// The shader's file and its image parameters, under the names the bindings
+// give them (left out when they give none).
+void WriteShader(ZephmatSink& out, const json& shader, const ZephmatGltfBindings& bindings) {
+  out.BeginObject();
+  const auto renamed = [&](const json& path) -> std::optional<std::string> {
+    if (!bindings.nextShaderFile) return path.get<std::string>();
+    return bindings.nextShaderFile();
+  };
+  if (const json& file = JsonMember(shader, "file"); shader.is_object() && shader.contains("file")) {
+    if (!file.is_string()) {
+      out.Key("file");
+      WriteValue(out, file);
+    } else if (const auto name = renamed(file)) {
+      out.Key("file");
+      out.String(*name);
+    }
+  }
+  if (shader.is_object() && shader.contains("parameters")) {
+    const json& parameters = shader["parameters"];
+    out.Key("parameters");
+    if (!parameters.is_object()) {
+      WriteValue(out, parameters);
+    } else {
+      out.BeginObject();
+      for (const auto& [key, parameter] : parameters.items()) {
+        out.Key(key);
+        if (!parameter.is_object() || parameter.value("kind", "") != "image" || !JsonMember(parameter, "value").is_string()) {
+          WriteValue(out, parameter);
+          continue;
+        }
+        const auto name = renamed(parameter["value"]);
+        out.BeginObject();
+        for (const auto& [member, value] : parameter.items()) {
+          if (member != "value") {
+            out.Key(member);
+            WriteValue(out, value);
+          } else if (name) {
+            out.Key(member);
+            out.String(*name);
+          }
+        }
+        out.EndObject();
+      }
+      out.EndObject();
+    }
+  }
+  out.EndObject();
+}
+
+}  // namespace
+
+ZephmatGltfMaterialUses WriteGltfMaterial(ZephmatSink& out, const json& description, const std::string& name,
+                                          const ZephmatGltfBindings& bindings) {
+  ZephmatGltfMaterialUses uses;
   std::array<double, 4> baseColor = {1, 1, 1, 1};
   bool baseColorSet = false;
   std::string alphaMode;
-  json pbr = json::object();
 
   // Base colour: the diffuse colour scaled by its coefficient, made linear.
   const auto diffuse = Color(description, "diffuse");
@@ -129,32 +222,18 @@ json ConvertMaterial(const json& description, const std::string& name,
 
   // Metal only when the reflectivity says so; glTF's own default (1) would
   // turn every plastic into a metal, so anything else is written.
+  const auto reflectivity = Number(description, "coefficients", "reflectivity");
   double metallic = 0.0;
-  if (auto reflectivity = Number(description, "coefficients", "reflectivity");
-      reflectivity && *reflectivity >= kMetalReflectivity)
-    metallic = Clamp01(*reflectivity);
-  if (metallic != 1.0) pbr["metallicFactor"] = metallic;
-
-  if (auto shininess = Number(description, "coefficients", "specular_exponent"))
-    pbr["roughnessFactor"] = RoughnessFromShininess(*shininess);
+  if (reflectivity && *reflectivity >= kMetalReflectivity) metallic = Clamp01(*reflectivity);
+  const auto shininess = Number(description, "coefficients", "specular_exponent");
 
   // The highlight: specular colour and coefficient through KHR_materials_specular.
-  json specular = json::object();
-  if (auto coefficient = Number(description, "coefficients", "specular"))
-    specular["specularFactor"] = Clamp01(*coefficient);
-  if (auto color = Color(description, "specular"))
-    specular["specularColorFactor"] = {LinearFromSRGB((*color)[0]), LinearFromSRGB((*color)[1]),
-                                       LinearFromSRGB((*color)[2])};
-  if (!specular.empty()) material["extensions"]["KHR_materials_specular"] = specular;
+  const auto specularCoefficient = Number(description, "coefficients", "specular");
+  const auto specularColor = Color(description, "specular");
+  uses.specular = specularCoefficient || specularColor;
 
-  // A projected texture becomes the base colour texture; an environment
-  // reflection image (mapping function 3) has no place in a glTF material.
-  const bool projected = description.value("mapping_function", -1) == 0;
-  if (projected && description.contains("texture_image") && description["texture_image"].contains("path") &&
-      description["texture_image"]["path"].is_string()) {
-    const json& image = description["texture_image"];
-    texture = ZephmatTextureRequest{image["path"].get<std::string>(), description.value("wrapping", json()),
-                                    description.value("mapping_operator", json())};
+  const auto texture = TextureRequestOf(description);
+  if (texture) {
     // Replace: the texture alone gives the colour.
     if (description.value("texture_function", -1) == 3) {
       std::fill_n(baseColor.begin(), 3, 1.0);
@@ -162,27 +241,108 @@ json ConvertMaterial(const json& description, const std::string& name,
     }
     // The texture's own alpha, which glTF shows only in MASK or BLEND mode;
     // a transparency already blends it.
-    if (alphaMode.empty()) alphaMode = TextureAlphaMode(image);
+    if (alphaMode.empty()) alphaMode = TextureAlphaMode(description["texture_image"]);
   }
-  if (baseColorSet && baseColor != std::array<double, 4>{1, 1, 1, 1})
-    pbr["baseColorFactor"] = {baseColor[0], baseColor[1], baseColor[2], baseColor[3]};
-  if (!pbr.empty()) material["pbrMetallicRoughness"] = pbr;
-  if (!alphaMode.empty()) material["alphaMode"] = alphaMode;
-  if (alphaMode == "MASK") material["alphaCutoff"] = kMaskCutoff;
+  const bool writeBaseColor = baseColorSet && baseColor != std::array<double, 4>{1, 1, 1, 1};
+  const bool bound = texture && bindings.texture >= 0;
 
-  json extras = json::object();
-  for (const char* key : {"kind", "texture_function", "mapping_function"})
-    if (description.contains(key)) extras[key] = description[key];
-  if (auto reflectivity = Number(description, "coefficients", "reflectivity")) extras["reflectivity"] = *reflectivity;
-  if (description.contains("shader")) {
-    const json& shader = description["shader"];
-    json kept = json::object();
-    if (shader.contains("file")) kept["file"] = shader["file"];
-    if (shader.contains("parameters")) kept["parameters"] = shader["parameters"];
-    extras["shader"] = kept;
+  // The members in the order of a dumped tree, sorted by key.
+  out.BeginObject();
+  if (alphaMode == "MASK") {
+    out.Key("alphaCutoff");
+    out.Double(kMaskCutoff);
   }
-  if (description.contains("mapping_operator") && description["mapping_operator"].contains("matrix"))
-    extras["placement"] = description["mapping_operator"]["matrix"];
-  material["extras"] = extras;
-  return material;
+  if (!alphaMode.empty()) {
+    out.Key("alphaMode");
+    out.String(alphaMode);
+  }
+  if (uses.specular) {
+    out.Key("extensions");
+    out.BeginObject();
+    out.Key("KHR_materials_specular");
+    out.BeginObject();
+    if (specularColor) {
+      const double linear[3] = {LinearFromSRGB((*specularColor)[0]), LinearFromSRGB((*specularColor)[1]),
+                                LinearFromSRGB((*specularColor)[2])};
+      out.Key("specularColorFactor");
+      WriteDoubles(out, linear, 3);
+    }
+    if (specularCoefficient) {
+      out.Key("specularFactor");
+      out.Double(Clamp01(*specularCoefficient));
+    }
+    out.EndObject();
+    out.EndObject();
+  }
+
+  out.Key("extras");
+  out.BeginObject();
+  for (const char* key : {"kind", "mapping_function"})
+    if (description.contains(key)) {
+      out.Key(key);
+      WriteValue(out, description[key]);
+    }
+  if (const json& mapping = JsonMember(description, "mapping_operator"); mapping.contains("matrix")) {
+    out.Key("placement");
+    WriteValue(out, mapping["matrix"]);
+  }
+  if (reflectivity) {
+    out.Key("reflectivity");
+    out.Double(*reflectivity);
+  }
+  if (description.contains("shader")) {
+    out.Key("shader");
+    WriteShader(out, description["shader"], bindings);
+  }
+  if (description.contains("texture_function")) {
+    out.Key("texture_function");
+    WriteValue(out, description["texture_function"]);
+  }
+  out.EndObject();
+
+  out.Key("name");
+  out.String(name);
+
+  if (writeBaseColor || bound || metallic != 1.0 || shininess) {
+    out.Key("pbrMetallicRoughness");
+    out.BeginObject();
+    if (writeBaseColor) {
+      out.Key("baseColorFactor");
+      WriteDoubles(out, baseColor.data(), 4);
+    }
+    if (bound) {
+      out.Key("baseColorTexture");
+      out.BeginObject();
+      if (bindings.textureTransform.is_object() && !bindings.textureTransform.empty()) {
+        uses.textureTransform = true;
+        out.Key("extensions");
+        out.BeginObject();
+        out.Key("KHR_texture_transform");
+        WriteValue(out, bindings.textureTransform);
+        out.EndObject();
+      }
+      out.Key("index");
+      out.Integer(bindings.texture);
+      out.EndObject();
+    }
+    if (metallic != 1.0) {
+      out.Key("metallicFactor");
+      out.Double(metallic);
+    }
+    if (shininess) {
+      out.Key("roughnessFactor");
+      out.Double(RoughnessFromShininess(*shininess));
+    }
+    out.EndObject();
+  }
+  out.EndObject();
+  return uses;
+}
+
+json ConvertMaterial(const json& description, const std::string& name,
+                     std::optional<ZephmatTextureRequest>& texture) {
+  texture = TextureRequestOf(description);
+  ZephmatJsonTree tree;
+  WriteGltfMaterial(tree, description, name, ZephmatGltfBindings{});
+  return tree.Take();
 }

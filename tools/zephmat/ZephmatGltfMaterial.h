@@ -2,9 +2,12 @@
 // that docs/gltf.md explains, value by value.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "ZephmatSink.h"
 
 // A colour component as the archive gives it (display values, sRGB) to the
 // linear value that glTF's factors hold.
@@ -30,9 +33,36 @@ struct ZephmatTextureRequest {
   nlohmann::json mappingOperator;
 };
 
-// The glTF material (a JSON object) for one report material. When the
-// material projects a texture, texture is filled and the caller binds
-// pbrMetallicRoughness.baseColorTexture.
+// The texture the material projects, when it projects one.
+std::optional<ZephmatTextureRequest> TextureRequestOf(const nlohmann::json& description);
+
+// What the exporter has settled before a material is written: the names
+// its shader files have beside the output, and the texture bound to it.
+struct ZephmatGltfBindings {
+  // Gives, in the order the material names them (the shader's file, then
+  // its image parameters by name), the name each shader file has beside
+  // the output, or nothing when it is left out. Unset: the paths stay.
+  std::function<std::optional<std::string>()> nextShaderFile;
+  // The glTF texture of TextureRequestOf, -1 when none is bound, and its
+  // KHR_texture_transform (an empty object when it needs none).
+  int texture = -1;
+  nlohmann::json textureTransform = nlohmann::json::object();
+};
+
+// What a written material uses of glTF's extensions.
+struct ZephmatGltfMaterialUses {
+  bool specular = false;          // KHR_materials_specular
+  bool textureTransform = false;  // KHR_texture_transform
+};
+
+// The glTF material for one report material, written member by member in
+// the order of a dumped tree (sorted by key): the exporter streams it, and
+// a tree sink gives the same value as a tree.
+ZephmatGltfMaterialUses WriteGltfMaterial(ZephmatSink& out, const nlohmann::json& description, const std::string& name,
+                                          const ZephmatGltfBindings& bindings);
+
+// The same as a tree, with the paths of the report and no texture bound;
+// texture is filled when the material projects one.
 nlohmann::json ConvertMaterial(const nlohmann::json& description, const std::string& name,
                                std::optional<ZephmatTextureRequest>& texture);
 
