@@ -114,7 +114,7 @@ bool QORZephWorkAhead::RunOne() {
   }
   // Any bytes will do: a load takes the pixels only for its file's very
   // bytes.
-  const bool did = !bytes || QORDecodeAhead::Decode(bytes, size) != QORDecodeAhead::Outcome::Full;
+  const bool did = !bytes || QORImageStore::DecodeAhead(bytes, size) != QORDecodeAhead::Outcome::Full;
   std::lock_guard<std::mutex> lock(_mutex);
   _decoding = false;
   if (!did) {  // the pool is full: offered again once a load took some

@@ -14,7 +14,6 @@
 #include "QORDiagnostics.h"
 #include "QORPixelImage.h"
 #include "detail/QORPixelBuffer.h"
-#include "detail/QORImageDecodeAheadPool.h"
 #include "detail/QORImageResolution.h"
 #include "detail/QORImageStore.h"
 #include "detail/QORPixelImageDecoders.h"
@@ -162,7 +161,7 @@ QORImageKind QORSniffImageKind(const unsigned char* bytes, size_t size) {
 QORPixelImage* QORDecodePixelImageBytes(const unsigned char* bytes, size_t size, uint64_t digest,
                                         const char* sourcePath, QORReadOnlyState readOnly) {
   QORDecodedPixels decoded;
-  if (QORDecodeAhead::Take(bytes, size, digest, decoded))
+  if (QORImageStore::TakeDecodedAhead(bytes, size, digest, decoded))
     return QORPixelImageReaders::Adopt(std::move(decoded), sourcePath, readOnly);
   return DecodeAny(bytes, size, sourcePath, readOnly);
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "detail/QORImageDecodeAheadPool.h"
+#include "detail/QORImageStore.h"
 #include "detail/QORWorkAheadWorker.h"
 #include "detail/QORZephImportManagerImpl.h"
 

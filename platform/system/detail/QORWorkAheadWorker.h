@@ -32,7 +32,7 @@ void Remove(const QORWorkAheadTask* task);
 // Tells idle workers that a task may have work again.
 void Wake();
 // Called at the end of the outermost scope, once the workers have
-// stopped; the image pool frees what nobody took.
+// stopped; the image store frees the images decoded ahead that nobody took.
 void AtStop(void (*clear)());
 
 // Counters behind QORWorkAhead's.

@@ -30,23 +30,36 @@
 // is dropped with what it keeps: the listed texture image is no longer
 // answered for the path (its holders keep it), the kept pixels are let go.
 //
-// Elsewhere, and not kept here: the written-file record itself lives with
-// the file writes in the system library (QORWrittenFiles), which the store
-// consults; pixels decoded ahead by the work-ahead worker wait in the
-// decode-ahead pool (QORImageDecodeAheadPool.h, its own budget of 16 MiB,
-// shared with the worker under its mutex) until a load of the same bytes
-// takes them; pixel buffers of equal bytes, size and format are shared
-// through the registry of QORPixelBuffer.h, with their conversions and
-// fills (the last eight fills no image holds are kept), all charged to the
-// decoded-pixel budget (QOR_PIXEL_BUDGET_MB, "pixel-budget").
+// The store also holds the images the work-ahead workers decode ahead of
+// the loads (QORZephWorkAhead.h reads the archive's ".png" entries for
+// them), by the digest of their bytes and with those bytes, so that a
+// texture load whose file holds, byte for byte, the same bytes takes the
+// pixels instead of decoding the file; a load that comes first declines
+// them. They are held within their own budget of 16 MiB, bytes and pixels
+// (a larger image is left to its load), apart from the decoded-pixel
+// budget, which a load charges when it takes them as when it decodes.
+// This part alone is shared with the workers, behind one mutex; they
+// decode outside it and never wait for a load, while a load waits for a
+// decode of its bytes that a worker is running. What nobody took is freed
+// when the work ahead stops.
+//
+// Not kept here: the written-file record itself lives with the file writes
+// in the system library (QORWrittenFiles), which the store consults; pixel
+// buffers of equal bytes, size and format are shared through the registry
+// of QORPixelBuffer.h, with their conversions and fills (the last eight
+// fills no image holds are kept), all charged to the decoded-pixel budget
+// (QOR_PIXEL_BUDGET_MB, "pixel-budget").
 //
 // The store reports nothing itself: a file that cannot be read is reported
 // by the load ("image-unreadable"), bytes that do not decode by the decoder
-// ("image-undecodable"). It is used from the thread that imports only.
+// ("image-undecodable"); a decode ahead that fails is left to the load to
+// find and tell. Apart from the images decoded ahead, it is used from the
+// thread that imports only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "QORString.h"
@@ -55,6 +68,28 @@
 #include "detail/QORPixelImageDecoders.h"
 
 class QORTexturePixelImage;
+
+namespace QORDecodeAhead {
+
+// Bytes in a block from ::operator new, as the entry sources hand them out.
+struct OperatorDelete {
+  void operator()(unsigned char* bytes) const { ::operator delete(bytes); }
+};
+using Bytes = std::unique_ptr<unsigned char, OperatorDelete>;
+
+// Bytes and pixels held for loads that have not come yet. It bounds what
+// decoding ahead adds to the peak: a texture's pixels, once taken, are
+// what the load would have decoded anyway.
+constexpr size_t kBudgetBytes = 16u * 1024 * 1024;
+
+enum class Outcome {
+  Done,  // decoded and held, or not to be decoded (not a PNG image, too
+         // large, already held or already decoded by a load)
+  Full   // the budget is held: bytes are left with the caller, to be
+         // offered again once a load has taken something
+};
+
+}  // namespace QORDecodeAhead
 
 class QORImageStore {
 public:
@@ -89,6 +124,15 @@ public:
   // image listed for other bytes is unlisted.
   static void Keep(const std::string& path, const std::string& file, const QORFileStamp& stamp, size_t size,
                    uint64_t digest, QORImageKind kind, const QORPixelBufferPtr& pixels);
+  // On a work-ahead worker: decodes bytes and holds the pixels, within the
+  // budget of images decoded ahead. Never waits.
+  static QORDecodeAhead::Outcome DecodeAhead(QORDecodeAhead::Bytes& bytes, size_t size);
+  // On the importing thread: the pixels decoded ahead from exactly these
+  // bytes (digest is QORDigestBytes of them), handed over once and then
+  // forgotten; false when there are none, and the caller decodes them
+  // itself. Waits for a decode of those bytes that a worker is running.
+  static bool TakeDecodedAhead(const unsigned char* bytes, size_t size, uint64_t digest, QORDecodedPixels& out);
+
   // Lets the pixels kept for path go: its file cannot be read. A listed
   // texture image is judged at its own lookup.
   static void ForgetKept(const std::string& path);

@@ -1,7 +1,7 @@
-// The pool of images decoded ahead. What the worker and the main thread
-// share is behind one mutex; the worker decodes outside it. A job is keyed
-// by the digest of its bytes and keeps the bytes, so that a load takes its
-// pixels only for the very same bytes.
+// The image store's images decoded ahead by the work-ahead workers. What
+// the workers and the importing thread share is behind one mutex; a worker
+// decodes outside it. A job is keyed by the digest of its bytes and keeps
+// the bytes, so that a load takes its pixels only for the very same bytes.
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "QORWorkAhead.h"
-#include "detail/QORImageDecodeAheadPool.h"
+#include "detail/QORImageStore.h"
 #include "detail/QORWorkAheadWorker.h"
 #include "detail/QORWrittenFiles.h"
 
@@ -80,10 +80,10 @@ void Clear() {
 
 }  // namespace
 
-QORDecodeAhead::Outcome QORDecodeAhead::Decode(Bytes& bytes, size_t size) {
-  if (!bytes || QORSniffImageKind(bytes.get(), size) != QORImageKind::PNG) return Outcome::Done;
+QORDecodeAhead::Outcome QORImageStore::DecodeAhead(QORDecodeAhead::Bytes& bytes, size_t size) {
+  if (!bytes || QORSniffImageKind(bytes.get(), size) != QORImageKind::PNG) return QORDecodeAhead::Outcome::Done;
   const size_t charge = ChargeOf(bytes.get(), size);
-  if (charge == 0 || charge > QORDecodeAhead::kBudgetBytes) return Outcome::Done;
+  if (charge == 0 || charge > QORDecodeAhead::kBudgetBytes) return QORDecodeAhead::Outcome::Done;
   const uint64_t digest = QORDigestBytes(bytes.get(), size);
   static const bool clearedAtStop = (QORWorkAheadWorker::AtStop(&Clear), true);
   (void)clearedAtStop;
@@ -91,8 +91,8 @@ QORDecodeAhead::Outcome QORDecodeAhead::Decode(Bytes& bytes, size_t size) {
   Job* job = nullptr;
   {
     std::lock_guard<std::mutex> lock(pool.mutex);
-    if (pool.charged + charge > QORDecodeAhead::kBudgetBytes) return Outcome::Full;
-    if (HeldOrDeclined(pool, digest, bytes.get(), size)) return Outcome::Done;
+    if (pool.charged + charge > QORDecodeAhead::kBudgetBytes) return QORDecodeAhead::Outcome::Full;
+    if (HeldOrDeclined(pool, digest, bytes.get(), size)) return QORDecodeAhead::Outcome::Done;
     auto owned = std::make_unique<Job>();
     owned->bytes = std::move(bytes);
     owned->size = size;
@@ -127,10 +127,10 @@ QORDecodeAhead::Outcome QORDecodeAhead::Decode(Bytes& bytes, size_t size) {
     }
   }
   pool.decoded.notify_all();
-  return Outcome::Done;
+  return QORDecodeAhead::Outcome::Done;
 }
 
-bool QORDecodeAhead::Take(const unsigned char* bytes, size_t size, uint64_t digest, QORDecodedPixels& out) {
+bool QORImageStore::TakeDecodedAhead(const unsigned char* bytes, size_t size, uint64_t digest, QORDecodedPixels& out) {
   if (!g_used || !bytes) return false;
   Pool& pool = ThePool();
   std::unique_lock<std::mutex> lock(pool.mutex);
