@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "QORMetaClass.h"
+#include "detail/QORImageStore.h"
 #include "detail/QORPixelBuffer.h"
 #include "detail/QORPixelImageDecoders.h"
 
@@ -104,7 +105,7 @@ HRESULT QORPixelImage::FillPixelByte(int offset, unsigned char value) {
       if (!result) return E_OUTOFMEMORY;
       FillBytes(result->bytes.data(), result->bytes.size(), static_cast<size_t>(offset), static_cast<size_t>(step),
                 value);
-      result = QORInternPixelBuffer(result);
+      result = QORImageStore::SharePixels(result);
       source.filled[key] = result;
     }
     // The most recent first. Of the fills that no image holds any more, the
@@ -268,7 +269,7 @@ void QORPixelImageReaders::SetSource(QORPixelImage& image, const char* sourcePat
 
 void QORPixelSharing::ShareIdenticalPixels(QORPixelImage& image) {
   if (!image._pixels || image._pixels->frozen) return;
-  image._pixels = QORInternPixelBuffer(image._pixels);
+  image._pixels = QORImageStore::SharePixels(image._pixels);
 }
 
 const QORPixelBufferPtr& QORPixelSharing::GetBuffer(const QORPixelImage& image) { return image._pixels; }

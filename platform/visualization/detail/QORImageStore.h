@@ -43,12 +43,20 @@
 // decode of its bytes that a worker is running. What nobody took is freed
 // when the work ahead stops.
 //
+// And the store shares pixels: a buffer set on a material, or the fill of
+// shared pixels, is looked up by its bytes, size and format (a key of
+// those, the byte count and a few hundred sampled bytes, then a comparison
+// in full, never a digest alone) and the one alive with equal pixels is
+// held instead; equal bytes of another shape are never shared. What is
+// kept beside a shared buffer is its own (QORPixelBuffer.h): its
+// conversions by format, for as long as it lives, and its fills by offset
+// and value, for as long as an image holds them and the last eight that
+// none holds. Every buffer is charged to the decoded-pixel budget
+// (QOR_PIXEL_BUDGET_MB, "pixel-budget") once, however many images hold it;
+// a buffer that would pass it is not made (QORPixelBuffer.cpp reports why).
+//
 // Not kept here: the written-file record itself lives with the file writes
-// in the system library (QORWrittenFiles), which the store consults; pixel
-// buffers of equal bytes, size and format are shared through the registry
-// of QORPixelBuffer.h, with their conversions and fills (the last eight
-// fills no image holds are kept), all charged to the decoded-pixel budget
-// (QOR_PIXEL_BUDGET_MB, "pixel-budget").
+// in the system library (QORWrittenFiles), which the store consults.
 //
 // The store reports nothing itself: a file that cannot be read is reported
 // by the load ("image-unreadable"), bytes that do not decode by the decoder
@@ -132,6 +140,11 @@ public:
   // forgotten; false when there are none, and the caller decodes them
   // itself. Waits for a decode of those bytes that a worker is running.
   static bool TakeDecodedAhead(const unsigned char* bytes, size_t size, uint64_t digest, QORDecodedPixels& out);
+
+  // The buffer alive that holds the same bytes as buffer, as pixels of the
+  // same size and format; otherwise buffer itself, now frozen and
+  // registered.
+  static QORPixelBufferPtr SharePixels(const QORPixelBufferPtr& buffer);
 
   // Lets the pixels kept for path go: its file cannot be read. A listed
   // texture image is judged at its own lookup.

@@ -2,7 +2,8 @@
 // library. A buffer is written in place only while one image holds it and
 // nothing else can reach it; once it is published (kept by the image store,
 // remembered as a conversion, or registered as the one buffer of its bytes)
-// it is frozen and a writer takes a private copy first.
+// it is frozen and a writer takes a private copy first. The image store
+// (QORImageStore.h) shares buffers of equal bytes, size and format.
 #pragma once
 
 #include <cstddef>
@@ -67,14 +68,6 @@ QORPixelBufferPtr QORMakePixelBuffer(std::vector<unsigned char>&& bytes, int wid
                                      QORPixelImageFormat format);
 // A private, unfrozen copy of buffer's pixels; null when memory runs out.
 QORPixelBufferPtr QORCopyPixelBuffer(const QORPixelBuffer& buffer);
-
-// The registered buffer holding the same bytes as buffer, as pixels of the
-// same size and format, when one is alive; otherwise buffer itself, now
-// frozen and registered. Equal bytes are compared in full, never judged by
-// a digest alone.
-QORPixelBufferPtr QORInternPixelBuffer(const QORPixelBufferPtr& buffer);
-// Buffers alive in the registry (for tests and benchmarks).
-size_t QORInternedPixelBufferCount();
 
 class QORPixelImage;
 
