@@ -452,18 +452,21 @@ bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, 
     // The JSON chunk is padded with blanks, the binary one with zeros.
     while (out->Size() % 4 != 0) out->Append(" ");
     const unsigned long long jsonLength = out->Size() - 20;
-    std::string bin = writer.Binary();
-    bin.resize((bin.size() + 3) / 4 * 4, '\0');
-    const unsigned long long total = out->Size() + 8 + bin.size();
+    // The buffer goes out as it is, followed by its padding: it holds every
+    // image of the scene, so it is not copied.
+    const std::string& bin = writer.Binary();
+    const size_t padded = (bin.size() + 3) / 4 * 4;
+    const unsigned long long total = out->Size() + 8 + padded;
     if (total > UINT32_MAX) {
       error = "cannot write " + folder.PathOf(name) + ": a .glb file holds at most 4 GiB; write a .gltf instead";
       return false;
     }
     std::string chunk;
-    Put32(chunk, static_cast<std::uint32_t>(bin.size()));
+    Put32(chunk, static_cast<std::uint32_t>(padded));
     Put32(chunk, kBinChunk);
     out->Append(chunk);
     out->Append(bin);
+    out->Append(std::string(padded - bin.size(), '\0'));
     std::string header;
     Put32(header, kGlbMagic);
     Put32(header, 2);
