@@ -18,14 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The names a folder holds, each with its bytes.
-std::map<std::string, qortest::Bytes> Contents(const std::string& folder) {
-  std::map<std::string, qortest::Bytes> contents;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.is_regular_file()) contents[entry.path().filename().string()] = qortest::ReadFile(entry.path().string());
-  return contents;
-}
-
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -169,9 +161,9 @@ TEST_F(SideFilesTest, TwoStemsNeverShareAFile) {
   const std::string out = dir.file("out");
   fs::create_directory(out);
   ASSERT_EQ(qortest::Zephmat({"export", first, "--gltf", out + "/t 1.gltf"}).exitCode, 0);
-  const auto before = Contents(out);
+  const auto before = qortest::FolderContents(out);
   ASSERT_EQ(qortest::Zephmat({"export", second, "--gltf", out + "/t_1.gltf"}).exitCode, 0);
-  const auto after = Contents(out);
+  const auto after = qortest::FolderContents(out);
   for (const auto& [name, bytes] : before) {
     ASSERT_TRUE(after.count(name)) << name;
     EXPECT_TRUE(after.at(name) == bytes) << name << " changed";

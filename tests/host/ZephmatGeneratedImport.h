@@ -1,6 +1,7 @@
-// A generated archive of the parameter's shape imported in the test's own
-// process, as zephmat imports it, its files extracted to a folder of the
-// test's own.
+// Archives imported in the test's own process, as zephmat imports them,
+// their files extracted to a folder of the test's own: a generated archive
+// of the parameter's shape, or the sample; and folders of output compared
+// file by file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,11 +17,13 @@
 
 namespace qortest {
 
-class GeneratedImportTest : protected HostEnvironment, public ::testing::TestWithParam<GeneratedShape> {
+// An archive imported in the test's own process, as zephmat imports it,
+// its files extracted to a folder of the test's own.
+class InProcessImportFixture : protected HostEnvironment {
 protected:
-  // Writes the archive and imports it; a failure to do so fails the test.
-  void ImportGenerated() {
-    archive = WriteZip(dir.file("generated.zeph"), GeneratedArchive(GetParam()));
+  // Imports the archive; a failure to do so fails the test.
+  void ImportArchive(const std::string& path) {
+    archive = path;
     extractDir = dir.file("out");
     std::filesystem::create_directory(extractDir);
     _temp = std::make_unique<ScopedEnv>("QORTemp", extractDir.c_str());
@@ -34,6 +37,30 @@ protected:
 
 private:
   std::unique_ptr<ScopedEnv> _temp;
+};
+
+class GeneratedImportTest : public InProcessImportFixture, public ::testing::TestWithParam<GeneratedShape> {
+protected:
+  // Writes the archive of the parameter's shape and imports it.
+  void ImportGenerated() { ImportArchive(WriteZip(dir.file("generated.zeph"), GeneratedArchive(GetParam()))); }
+};
+
+// Two folders hold the same regular files, byte for byte.
+inline void ExpectSameFiles(const std::string& one, const std::string& other) {
+  const auto left = FolderContents(one), right = FolderContents(other);
+  EXPECT_EQ(left.size(), right.size()) << one << " against " << other;
+  for (const auto& [file, bytes] : left) {
+    const auto found = right.find(file);
+    if (found == right.end()) ADD_FAILURE() << file << " is only in " << one;
+    else EXPECT_TRUE(bytes == found->second) << file << " differs";
+  }
+}
+
+// The sample archive: every kind of material, the archive's names, a
+// failing element, notes, a texture, a reflection image and a shader.
+class SampleImportTest : public InProcessImportFixture, public ::testing::Test {
+protected:
+  void ImportSample() { ImportArchive(QOR_SAMPLE_ARCHIVE); }
 };
 
 }  // namespace qortest

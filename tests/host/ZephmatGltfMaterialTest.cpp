@@ -87,16 +87,11 @@ TEST_P(ZephmatGltfMaterials, TextIsTheDumpOfTheTree) {
 INSTANTIATE_TEST_SUITE_P(GeneratedArchives, ZephmatGltfMaterials, ::testing::ValuesIn(qortest::GeneratedShapes()),
                          [](const ::testing::TestParamInfo<qortest::GeneratedShape>& info) { return info.param.name; });
 
-class ZephmatSampleGltfMaterials : public ::testing::Test, protected qortest::HostEnvironment {};
+class ZephmatSampleGltfMaterials : public qortest::SampleImportTest {};
 
 TEST_F(ZephmatSampleGltfMaterials, TextIsTheDumpOfTheTree) {
-  const std::string extractDir = dir.file("out");
-  fs::create_directory(extractDir);
-  qortest::ScopedEnv temp("QORTemp", extractDir.c_str());
-  qortest::InProcessImport import;
-  std::string error;
-  ASSERT_TRUE(import.Run(QOR_SAMPLE_ARCHIVE, error)) << error;
-  EXPECT_GT(ExpectEveryMaterialAlike(import, QOR_SAMPLE_ARCHIVE), 3);
+  ASSERT_NO_FATAL_FAILURE(ImportSample());
+  EXPECT_GT(ExpectEveryMaterialAlike(import, archive), 3);
 }
 
 // The shader's file first, then its image parameters by name; a parameter

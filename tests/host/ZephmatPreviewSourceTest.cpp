@@ -22,13 +22,6 @@ using nlohmann::json;
 
 namespace {
 
-std::map<std::string, qortest::Bytes> Contents(const std::string& folder) {
-  std::map<std::string, qortest::Bytes> contents;
-  for (const auto& entry : fs::directory_iterator(folder))
-    contents[entry.path().filename().string()] = qortest::ReadFile(entry.path().string());
-  return contents;
-}
-
 void ExpectBothWaysAlike(qortest::InProcessImport& import, const std::string& archive, const std::string& root) {
   const ZephmatReport report(ZephmatReportInput{archive, &import.result, import.plugin.CacheKeys(),
                                                 import.plugin.CacheMaterials(), ZephmatReportInput::Descriptions});
@@ -50,13 +43,8 @@ void ExpectBothWaysAlike(qortest::InProcessImport& import, const std::string& ar
   ASSERT_TRUE(plainFolder.Open(plain, false, error)) << error;
   ASSERT_TRUE(WritePreviewScene(streamedFolder, report, names, error)) << error;
   ASSERT_TRUE(WritePreviewScene(plainFolder, tree, error)) << error;
-  const auto one = Contents(streamed), other = Contents(plain);
-  ASSERT_TRUE(one.count("scene.js"));
-  ASSERT_EQ(one.size(), other.size());
-  for (const auto& [file, bytes] : one) {
-    ASSERT_TRUE(other.count(file)) << file;
-    EXPECT_TRUE(bytes == other.at(file)) << file << " differs";
-  }
+  ASSERT_TRUE(fs::exists(streamed + "/scene.js"));
+  qortest::ExpectSameFiles(streamed, plain);
 }
 
 class ZephmatPreviewSources : public qortest::GeneratedImportTest {};
@@ -69,18 +57,11 @@ TEST_P(ZephmatPreviewSources, ReportAndTreeWriteTheSamePage) {
 INSTANTIATE_TEST_SUITE_P(GeneratedArchives, ZephmatPreviewSources, ::testing::ValuesIn(qortest::GeneratedShapes()),
                          [](const ::testing::TestParamInfo<qortest::GeneratedShape>& info) { return info.param.name; });
 
-class ZephmatSamplePreviewSources : public ::testing::Test, protected qortest::HostEnvironment {};
+class ZephmatSamplePreviewSources : public qortest::SampleImportTest {};
 
-// Every kind of material, the archive's names, a failing element, notes, a
-// texture, a reflection image and a shader.
 TEST_F(ZephmatSamplePreviewSources, ReportAndTreeWriteTheSamePage) {
-  const std::string extractDir = dir.file("out");
-  fs::create_directory(extractDir);
-  qortest::ScopedEnv temp("QORTemp", extractDir.c_str());
-  qortest::InProcessImport import;
-  std::string error;
-  ASSERT_TRUE(import.Run(QOR_SAMPLE_ARCHIVE, error)) << error;
-  ExpectBothWaysAlike(import, QOR_SAMPLE_ARCHIVE, dir.file("pages"));
+  ASSERT_NO_FATAL_FAILURE(ImportSample());
+  ExpectBothWaysAlike(import, archive, dir.file("pages"));
 }
 
 }  // namespace

@@ -210,17 +210,11 @@ TEST_P(ZephmatReportJson, WrittenStraightIsTheDumpOfTheTree) {
   ExpectWrittenIsDumped(import, archive, extractDir);
 }
 
-class ZephmatSampleReportJson : public ::testing::Test, protected qortest::HostEnvironment {};
+class ZephmatSampleReportJson : public qortest::SampleImportTest {};
 
-// Every kind of material, with its texture, mapping operator and shader.
 TEST_F(ZephmatSampleReportJson, WrittenStraightIsTheDumpOfTheTree) {
-  const std::string extractDir = dir.file("out");
-  std::filesystem::create_directory(extractDir);
-  qortest::ScopedEnv temp("QORTemp", extractDir.c_str());
-  qortest::InProcessImport import;
-  std::string error;
-  ASSERT_TRUE(import.Run(QOR_SAMPLE_ARCHIVE, error)) << error;
-  ExpectWrittenIsDumped(import, QOR_SAMPLE_ARCHIVE, extractDir);
+  ASSERT_NO_FATAL_FAILURE(ImportSample());
+  ExpectWrittenIsDumped(import, archive, extractDir);
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedArchives, ZephmatReportJson, ::testing::ValuesIn(qortest::GeneratedShapes()),

@@ -24,13 +24,6 @@ using nlohmann::json;
 
 namespace {
 
-std::map<std::string, qortest::Bytes> Contents(const std::string& folder) {
-  std::map<std::string, qortest::Bytes> contents;
-  for (const auto& entry : fs::directory_iterator(folder))
-    contents[entry.path().filename().string()] = qortest::ReadFile(entry.path().string());
-  return contents;
-}
-
 // Exports the report both ways into two folders under root and compares them.
 void ExpectBothWaysAlike(qortest::InProcessImport& import, const std::string& archive, const std::string& root) {
   const ZephmatReport report(ZephmatReportInput{archive, &import.result, import.plugin.CacheKeys(),
@@ -55,12 +48,7 @@ void ExpectBothWaysAlike(qortest::InProcessImport& import, const std::string& ar
     ASSERT_TRUE(plainFolder.Open(plain, false, error)) << error;
     ASSERT_TRUE(ExportScene(ZephmatReportSceneSource(report, names), streamedFolder, name, written, error)) << error;
     ASSERT_TRUE(ExportScene(ZephmatJsonSceneSource(tree), plainFolder, name, written, error)) << error;
-    const auto one = Contents(streamed), other = Contents(plain);
-    ASSERT_EQ(one.size(), other.size());
-    for (const auto& [file, bytes] : one) {
-      ASSERT_TRUE(other.count(file)) << file;
-      EXPECT_TRUE(bytes == other.at(file)) << file << " differs";
-    }
+    qortest::ExpectSameFiles(streamed, plain);
   }
 }
 
@@ -74,17 +62,11 @@ TEST_P(ZephmatSceneSources, ReportAndTreeWriteTheSameScene) {
 INSTANTIATE_TEST_SUITE_P(GeneratedArchives, ZephmatSceneSources, ::testing::ValuesIn(qortest::GeneratedShapes()),
                          [](const ::testing::TestParamInfo<qortest::GeneratedShape>& info) { return info.param.name; });
 
-class ZephmatSampleSceneSources : public ::testing::Test, protected qortest::HostEnvironment {};
+class ZephmatSampleSceneSources : public qortest::SampleImportTest {};
 
-// Every kind of material, with the archive's names, a texture and a shader.
 TEST_F(ZephmatSampleSceneSources, ReportAndTreeWriteTheSameScene) {
-  const std::string extractDir = dir.file("out");
-  fs::create_directory(extractDir);
-  qortest::ScopedEnv temp("QORTemp", extractDir.c_str());
-  qortest::InProcessImport import;
-  std::string error;
-  ASSERT_TRUE(import.Run(QOR_SAMPLE_ARCHIVE, error)) << error;
-  ExpectBothWaysAlike(import, QOR_SAMPLE_ARCHIVE, dir.file("scenes"));
+  ASSERT_NO_FATAL_FAILURE(ImportSample());
+  ExpectBothWaysAlike(import, archive, dir.file("scenes"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // written with libzip.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,8 @@ void WriteFile(const std::string& path, const Bytes& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 Bytes ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The regular files a folder holds (not below it), by name, with their bytes.
+std::map<std::string, Bytes> FolderContents(const std::string& folder);
 
 // Images encoded in memory from raw pixels (channels 1 to 4, row by row).
 Bytes EncodePNG(int width, int height, int channels, const Bytes& pixels);
