@@ -88,7 +88,7 @@ void NoteDroppedConnections(const ZephmatElementResult& element, const std::vect
   for (const QORDiagnostic& reason : element.reasons) {
     if (reason.rule != QORDiagnosticRules::ConnectionDropped) continue;
     const std::string step = connections > 1 ? "[" + reason.Detail(QORDiagnosticDetails::Connection) + "]" : "";
-    result.dropped.push_back({element.entry, element.path + "/QORMatConnection" + step,
+    result.dropped.push_back({std::string(element.entry), std::string(element.path) + "/QORMatConnection" + step,
                               reason.Detail(QORDiagnosticDetails::ReferenceIds),
                               reason.Detail(QORDiagnosticDetails::OccurrenceIds)});
   }
@@ -108,9 +108,10 @@ struct Pending {
 // path made from its parent's when the element is visited (an index only
 // where a tag repeats). True when the entry held a material-bearing
 // element.
-bool ImportEntry(const std::string& entry, Element& root, QORIZephImportManager& manager,
+bool ImportEntry(std::string_view entry, Element& root, QORIZephImportManager& manager,
                  QORIXMLMeshMaterialStreaming& streaming, ZephmatImportResult& result) {
   bool bearing = false;
+  std::string_view keptEntry;
   std::vector<Pending> stack{{&root, 0, 0}};
   std::string path;
   std::vector<Element*> children;
@@ -132,8 +133,11 @@ bool ImportEntry(const std::string& entry, Element& root, QORIZephImportManager&
 
     Children(*current.element, children);
     if (IsMaterialBearing(children)) {
+      // The entry's name is kept once, for the first element that bears a
+      // material; the elements after it share that copy.
+      if (!bearing) keptEntry = result.texts.Keep(entry);
       bearing = true;
-      ZephmatElementResult element{entry, path, tag, S_OK, nullptr, {}};
+      ZephmatElementResult element{keptEntry, result.texts.Keep(path), result.texts.KeepShared(tag), S_OK, nullptr, {}};
       QORDiagnostics::Take();  // what came before is not this element's
       // The trees the library asks for are held for its call alone; the
       // manager keeps them afterwards while its budget has room.
@@ -182,7 +186,7 @@ void ImportArchive(QORIZephImportManager& manager, QORIXMLMeshMaterialStreaming&
     // the library reads when an id names a material (the material's own
     // entry, the reference and image lists): it is let go to the manager,
     // which keeps it while the archive's budget has room.
-    if (ImportEntry(name.ToUTF8(), *root, manager, streaming, result))
+    if (ImportEntry(name.GetUTF8(), *root, manager, streaming, result))
       manager.ReleaseEntryRootElement(name);
     else
       manager.LetGoSince(mark);

@@ -6,19 +6,23 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "QORDiagnostics.h"
 #include "QORResult.h"
+#include "ZephmatTextStore.h"
 
 class QORGraphicMaterial;
 class QORIZephImportManager;
 class QORIXMLMeshMaterialStreaming;
 
+// The texts are views into the import result's store (one copy of each
+// entry name and tag for all its elements), valid while the result lives.
 struct ZephmatElementResult {
-  std::string entry;
-  std::string path;  // XPath-like position, e.g. /Representation/Face[3]/MaterialApplication
-  std::string tag;
+  std::string_view entry;
+  std::string_view path;  // XPath-like position, e.g. /Representation/Face[3]/MaterialApplication
+  std::string_view tag;
   HRESULT result = S_OK;
   QORGraphicMaterial* material = nullptr;
   // What the library said while importing the element: why it failed, or
@@ -44,6 +48,8 @@ struct ZephmatEntryProblem {
 };
 
 struct ZephmatImportResult {
+  // What the elements' texts refer to.
+  ZephmatTextStore texts;
   // A deque: it grows without moving the elements it holds.
   std::deque<ZephmatElementResult> elements;
   std::vector<ZephmatDroppedConnection> dropped;

@@ -12,7 +12,7 @@ namespace {
 std::string ElementLine(const ZephmatReport& report, size_t index) {
   const ZephmatElementResult& element = report.Import().elements[index];
   const int material = report.ElementMaterial(index);
-  return element.entry + "  " + element.path + "  " + ResultText(element.result) + "  " +
+  return std::string(element.entry) + "  " + std::string(element.path) + "  " + ResultText(element.result) + "  " +
          (material == 0 ? std::string("-") : report.Kind(material) + " (" + MaterialId(material) + ")");
 }
 

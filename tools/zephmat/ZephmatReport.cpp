@@ -272,7 +272,7 @@ void ZephmatReport::PrintTable(std::ostream& out) const {
   // would cost more than the import of the face.
   std::vector<std::string> labels(_kinds.size());  // "kind (id)" by ordinal, made when first used
   std::string block;
-  auto pad = [&block](const std::string& text, size_t width) {
+  auto pad = [&block](std::string_view text, size_t width) {
     block += text;
     if (text.size() < width) block.append(width - text.size(), ' ');
   };

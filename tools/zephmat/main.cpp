@@ -89,7 +89,7 @@ bool UseColour() {
 // when none did.
 std::string OutOfMemoryElement(const ZephmatImportResult& result) {
   for (const ZephmatElementResult& element : result.elements)
-    if (element.result == E_OUTOFMEMORY) return element.entry + " " + element.path;
+    if (element.result == E_OUTOFMEMORY) return std::string(element.entry) + " " + std::string(element.path);
   return {};
 }
 
