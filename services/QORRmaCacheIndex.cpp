@@ -2,6 +2,7 @@
 // look-up, and checked against the list at the position it answers.
 #include "QORRmaCacheIndex.h"
 
+#include <cstring>
 #include <new>
 
 QORRmaCacheIndex& QORRmaCacheIndex::Instance() {
@@ -17,16 +18,26 @@ void QORRmaCacheIndex::Clear() {
   _filled = 0;
 }
 
+size_t QORRmaCacheIndex::Home(uint64_t hash) const {
+  // _slots.size() is a power of two of at least 64.
+  const int bits = __builtin_ctzll(_slots.size());
+  return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
 int QORRmaCacheIndex::Probe(const QORListValQORUnicodeString& keys, const QORUnicodeString& key, uint64_t hash,
                             size_t& free) const {
   const size_t mask = _slots.size() - 1;
-  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+  const std::string& text = key.GetUTF8();
+  for (size_t at = Home(hash);; at = (at + 1) & mask) {
     const Slot& slot = _slots[at];
     if (slot.position == 0) {
       free = at;
       return 0;
     }
-    if (slot.hash == hash && keys[slot.position] == key) return slot.position;
+    if (slot.hash != hash) continue;
+    if (slot.length == kNotInline ? keys[slot.position] == key
+                                  : slot.length == text.size() && std::memcmp(slot.bytes, text.data(), slot.length) == 0)
+      return slot.position;
   }
 }
 
@@ -40,7 +51,7 @@ void QORRmaCacheIndex::Insert(const QORListValQORUnicodeString& keys, int positi
     const size_t mask = _slots.size() - 1;
     for (const Slot& slot : old) {
       if (slot.position == 0) continue;
-      size_t at = slot.hash & mask;
+      size_t at = Home(slot.hash);
       while (_slots[at].position != 0) at = (at + 1) & mask;
       _slots[at] = slot;
     }
@@ -50,7 +61,16 @@ void QORRmaCacheIndex::Insert(const QORListValQORUnicodeString& keys, int positi
   size_t free = 0;
   // An equal key earlier in the list stays first.
   if (Probe(keys, key, hash, free) != 0) return;
-  _slots[free] = Slot{hash, position};
+  Slot& slot = _slots[free];
+  slot.hash = hash;
+  slot.position = position;
+  const std::string& text = key.GetUTF8();
+  if (text.size() <= kInlineBytes) {
+    slot.length = static_cast<uint8_t>(text.size());
+    std::memcpy(slot.bytes, text.data(), text.size());
+  } else {
+    slot.length = kNotInline;
+  }
   ++_filled;
 }
 

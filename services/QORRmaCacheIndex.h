@@ -19,14 +19,21 @@ public:
   static int FindFirst(const QORListValQORUnicodeString& keys, const QORUnicodeString& key);
 
 private:
-  // One slot of an open-addressed table: a key's hash and its first
-  // position in the list (0: empty). The keys stay in the list; a slot
-  // whose hash matches is confirmed against the list's item, so a look-up
-  // touches one slot and one key rather than a chain of nodes.
-  struct Slot {
+  // One slot of an open-addressed table: a key's hash, its first position
+  // in the list (0: empty) and, for a key of up to kInlineBytes bytes, its
+  // bytes. A table of 100,000 keys is far beyond the processor's caches:
+  // a look-up of a short key (the reference numbers) then reads one slot,
+  // one cache line, instead of a slot and the list's item; a longer key is
+  // confirmed against the list's item.
+  static constexpr size_t kInlineBytes = 19;
+  static constexpr uint8_t kNotInline = 0xFF;
+  struct alignas(32) Slot {
     uint64_t hash = 0;
     int position = 0;
+    uint8_t length = kNotInline;  // of the bytes below, or kNotInline
+    char bytes[kInlineBytes] = {};
   };
+  static_assert(sizeof(Slot) == 32, "two slots a cache line");
 
   const QORListValQORUnicodeString* _list = nullptr;
   unsigned long _changes = 0;
@@ -39,5 +46,8 @@ private:
   void Clear();
   // The first position of key, or 0; the slot where it would go in free.
   int Probe(const QORListValQORUnicodeString& keys, const QORUnicodeString& key, uint64_t hash, size_t& free) const;
+  // Where a hash's probe starts: its high bits, mixed, as the hash of a
+  // short text varies most in its low ones (linear probing then clusters).
+  size_t Home(uint64_t hash) const;
   void Insert(const QORListValQORUnicodeString& keys, int position);
 };

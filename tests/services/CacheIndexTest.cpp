@@ -60,6 +60,13 @@ TEST_P(CacheIndex, FindsWhatTheScanFinds) {
   std::vector<QORUnicodeString> universe;
   for (int k = 0; k < script.keys; ++k) universe.emplace_back(std::to_string(k + 1));
   universe.emplace_back("07");  // equal as a number to "7", not as a key
+  // Keys about the length the index holds in its slots, on either side of
+  // it, and one of several bytes a character.
+  universe.emplace_back("1234567890123456789");
+  universe.emplace_back("12345678901234567890");
+  universe.emplace_back("1234567890123456780");
+  universe.emplace_back("urn:zeph:QORMaterialRef.zeph#7");
+  universe.emplace_back("r\xC3\xA9" "f\xC3\xA9" "rence");
 
   for (int step = 0; step < script.steps; ++step) {
     const int choice = draw(100);
