@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -15,6 +16,9 @@ constexpr size_t kAheadEntryBytes = 2u * 1024 * 1024;
 // The workers are woken when the walk has taken this many entries since
 // they were last woken, not for every entry.
 constexpr size_t kWakeEvery = kAheadEntries / 8;
+// Blocks given back that one piece of work frees (the rest wait for the
+// next piece, which comes at once).
+constexpr size_t kGivenBackAtOnce = 64;
 
 }  // namespace
 
@@ -51,12 +55,19 @@ bool QORZephWorkAhead::RunOne() {
   };
   const auto imageWork = [this] { return !_decoding && (_waiting || _nextImage < _images.size()); };
 
-  std::vector<QORDecodeAhead::Bytes> givenBack;
+  // Freed on the way out, outside the lock. The blocks are moved out, not
+  // the list: its storage is the walk's, and freed here it would go back
+  // to the walk's memory pool under the lock that the walk allocates under.
+  std::array<QORDecodeAhead::Bytes, kGivenBackAtOnce> givenBack;
+  size_t freeing = 0;
   QORZephEntrySource* own = nullptr;
   {
     std::lock_guard<std::mutex> lock(_mutex);
-    givenBack.swap(_givenBack);  // freed on the way out, outside the lock
-    if (!entryWork() && !imageWork()) return !givenBack.empty();
+    for (; freeing < givenBack.size() && !_givenBack.empty(); ++freeing) {
+      givenBack[freeing] = std::move(_givenBack.back());
+      _givenBack.pop_back();
+    }
+    if (!entryWork() && !imageWork()) return freeing > 0;
     if (!_free.empty()) {
       own = _free.back();
       _free.pop_back();
