@@ -3,6 +3,7 @@
 // out with operator new, and images decoded from entries.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -132,6 +133,13 @@ int QORZephImportManagerImpl::FindEntry(const QORUnicodeString& name) const {
   return mapped->second;
 }
 
+size_t QORZephImportManagerImpl::ReadLimit() const {
+  const size_t budget = QORInflateBudget::ArchiveBytes();
+  const size_t inflated = (_source ? _source->GetInflatedBytes() : 0) + _inflatedAhead;
+  const size_t left = budget > inflated ? budget - inflated : 0;
+  return std::min(_limit, left);
+}
+
 HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, size_t& size, bool* takenAhead) {
   bytes = nullptr;
   size = 0;
@@ -142,10 +150,7 @@ HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, si
   // bound does: a zip entry declaring more is refused before any of it is
   // inflated, and none past the budget is taken from the work ahead either,
   // whose reading then stops at its window.
-  const size_t budget = QORInflateBudget::ArchiveBytes();
-  const size_t inflated = _source->GetInflatedBytes() + _inflatedAhead;
-  const size_t left = budget > inflated ? budget - inflated : 0;
-  const size_t limit = std::min(_limit, left);
+  const size_t limit = ReadLimit();
   QORDecodeAhead::Bytes ahead;
   if (takenAhead && _workAhead && limit > 0 && _workAhead->TakeEntry(*_source, index, limit, ahead, size)) {
     bytes = ahead.release();
@@ -349,10 +354,32 @@ HRESULT QORZephImportManagerImpl::ReleaseEntryRootElement(const QORUnicodeString
 HRESULT QORZephImportManagerImpl::GetEntryBuffer(const QORUnicodeString& name, unsigned char*& buffer, int& size) {
   buffer = nullptr;
   size = 0;
+  const int index = FindEntry(name);
+  // A kept copy answers as a read would: within the same bounds, and its
+  // bytes counted against the inflate budget as if inflated again, so that
+  // which later entries that budget refuses stays the same.
+  size_t kept = 0;
+  const unsigned char* copy = index >= 0 ? _keptBytes.Find(index, kept) : nullptr;
+  if (copy && kept <= ReadLimit()) {
+    if (auto* bytes = static_cast<unsigned char*>(::operator new(kept ? kept : 1, std::nothrow))) {
+      if (kept) std::memcpy(bytes, copy, kept);
+      _inflatedAhead += kept;
+      _overInflateBudget = false;
+      buffer = bytes;
+      size = static_cast<int>(kept);
+      return S_OK;
+    }
+  }
   unsigned char* bytes = nullptr;
   size_t length = 0;
-  const HRESULT result = ReadNamedEntry(name, bytes, length);
-  if (FAILED(result)) return result;
+  const HRESULT result = ReadEntry(index, bytes, length);
+  if (FAILED(result)) {
+    ReportReadFailure(index, name);
+    return result;
+  }
+  // Only what read whole and checked is kept; a damaged entry is read (and
+  // fails) again on every request.
+  _keptBytes.Keep(index, bytes, length);
   buffer = bytes;
   size = static_cast<int>(length);  // the bound keeps it within an int
   return S_OK;
@@ -439,6 +466,13 @@ HRESULT QORZephSetEntrySizeLimit(QORIZephImportManager* manager, long long limit
   auto* impl = dynamic_cast<QORZephImportManagerImpl*>(manager);
   if (!impl) return E_INVALIDARG;
   impl->SetEntrySizeLimit(limit);
+  return S_OK;
+}
+
+HRESULT QORZephSetKeptEntryBytes(QORIZephImportManager* manager, size_t bytes) {
+  auto* impl = dynamic_cast<QORZephImportManagerImpl*>(manager);
+  if (!impl) return E_INVALIDARG;
+  impl->SetKeptEntryBytes(bytes);
   return S_OK;
 }
 

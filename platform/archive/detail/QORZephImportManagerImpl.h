@@ -13,6 +13,7 @@
 
 #include "QORDiagnostics.h"
 #include "QORIZephImportManager.h"
+#include "QORKeptEntryBytes.h"
 #include "QORLightXmlDocument.h"
 
 // Where the bytes of the entries come from.
@@ -88,6 +89,9 @@ public:
   // without writing huge entries). Values outside 0..MaxEntrySize restore
   // MaxEntrySize.
   void SetEntrySizeLimit(long long limit);
+  // At most bytes of entries read for GetEntryBuffer kept (0: every request
+  // reads its entry).
+  void SetKeptEntryBytes(size_t bytes) { _keptBytes.SetCapacity(bytes); }
   // How many parses this manager ran (successful or not).
   int GetParseCount() const { return _parseCount; }
   // What the trees alive take, as charged against the archive's budget.
@@ -101,6 +105,9 @@ private:
   // back with QORZephWorkAhead::GiveBack). The one place where a worker's
   // bytes come in.
   HRESULT ReadEntry(int index, unsigned char*& bytes, size_t& size, bool* takenAhead = nullptr);
+  // The most a read may inflate now: the entry size bound, or what the
+  // archive's inflate budget has left if that is less.
+  size_t ReadLimit() const;
   // Why the entry at index could not be read (the last ReadEntry).
   QORDiagnostic ReadFailure(int index, const QORUnicodeString& name) const;
   // The entry of that name, read whole; a missing or unreadable one is told
@@ -137,9 +144,11 @@ private:
   mutable std::array<Found, 4> _found;
   mutable unsigned long long _placed = 0;
   size_t _limit;
-  // Bytes inflated by the worker and taken, beside the source's own; and
+  // Bytes counted as inflated beside the source's own: those the workers
+  // inflated and the walk took, and the kept copies handed out; and
   // whether the last read was refused for the inflate budget.
   size_t _inflatedAhead = 0;
+  QORKeptEntryBytes _keptBytes;
   bool _overInflateBudget = false;
 
   // By entry index: its tree, once asked for; a null tree of an entry asked
@@ -195,6 +204,9 @@ private:
 // other object).
 QOR_PLATFORM_API HRESULT QORZephSetEntrySizeLimit(QORIZephImportManager* manager, long long limit);
 QOR_PLATFORM_API int QORZephGetParseCount(QORIZephImportManager* manager);
+// How many bytes of entries read for GetEntryBuffer the manager keeps (0:
+// none, every request reads its entry).
+QOR_PLATFORM_API HRESULT QORZephSetKeptEntryBytes(QORIZephImportManager* manager, size_t bytes);
 // What the trees alive take against the archive's budget (0 for any other
 // object).
 QOR_PLATFORM_API size_t QORZephGetTreeBytes(QORIZephImportManager* manager);
