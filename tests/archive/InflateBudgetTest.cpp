@@ -29,12 +29,7 @@ qortest::Entries FiveLargeEntries() {
 
 class InflateBudget : public ArchiveFixture {
 protected:
-  void SetUp() override { QORDiagnostics::SetEnabled(true); }
-  void TearDown() override {
-    QORDiagnostics::Take();
-    QORDiagnostics::SetEnabled(false);
-    ArchiveFixture::TearDown();
-  }
+  qortest::ListeningDiagnostics _diagnostics;
 
   bool Buffer(QORIZephImportManager& manager, const char* name) {
     unsigned char* buffer = nullptr;

@@ -91,11 +91,7 @@ void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
 
 class KeptEntryBytes : public testing::TestWithParam<KeptCase> {
 protected:
-  void SetUp() override { QORDiagnostics::SetEnabled(true); }
-  void TearDown() override {
-    QORDiagnostics::Take();
-    QORDiagnostics::SetEnabled(false);
-  }
+  qortest::ListeningDiagnostics _diagnostics;
   TempDir _dir;
 };
 

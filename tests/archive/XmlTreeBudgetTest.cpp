@@ -32,12 +32,7 @@ bool Parses(QORIZephImportManager& manager, const char* name) {
 
 class XmlTreeBudget : public ArchiveFixture {
 protected:
-  void SetUp() override { QORDiagnostics::SetEnabled(true); }
-  void TearDown() override {
-    QORDiagnostics::Take();
-    QORDiagnostics::SetEnabled(false);
-    ArchiveFixture::TearDown();
-  }
+  qortest::ListeningDiagnostics _diagnostics;
 };
 
 TEST_P(XmlTreeBudget, AnEntryPastItsBudgetIsUnparseableWithAReason) {

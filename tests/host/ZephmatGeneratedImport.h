@@ -8,12 +8,16 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 
 #include "QORTestHostEnvironment.h"
 #include "QORTestSupport.h"
+#include "ZephmatDomainNames.h"
 #include "ZephmatGeneratedArchive.h"
 #include "ZephmatInProcess.h"
+#include "ZephmatReport.h"
 
 namespace qortest {
 
@@ -44,6 +48,20 @@ protected:
   // Writes the archive of the parameter's shape and imports it.
   void ImportGenerated() { ImportArchive(WriteZip(dir.file("generated.zeph"), GeneratedArchive(GetParam()))); }
 };
+
+// The report as a JSON tree whose materials carry the archive's names as
+// their "name", as the scene and the page name them: what the plain
+// writers, which read trees, are given.
+inline nlohmann::json TreeWithNames(const ZephmatReport& report,
+                                    const std::unordered_map<std::string, std::string>& names) {
+  nlohmann::json tree = report.ToJson();
+  for (auto& [id, material] : tree["materials"].items()) {
+    const auto& key = material["key"];
+    const auto found = key.is_string() ? names.find(ReferenceNumberText(key.get<std::string>())) : names.end();
+    if (found != names.end()) material["name"] = found->second;
+  }
+  return tree;
+}
 
 // Two folders hold the same regular files, byte for byte.
 inline void ExpectSameFiles(const std::string& one, const std::string& other) {

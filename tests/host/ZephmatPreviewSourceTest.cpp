@@ -27,13 +27,7 @@ void ExpectBothWaysAlike(qortest::InProcessImport& import, const std::string& ar
                                                 import.plugin.CacheMaterials(), ZephmatReportInput::Descriptions});
   import.Flush();
   const auto names = DomainNames(*import.manager);
-  // The tree carries the names as its materials' "name".
-  json tree = report.ToJson();
-  for (auto& [id, material] : tree["materials"].items()) {
-    const auto& key = material["key"];
-    const auto found = key.is_string() ? names.find(ReferenceNumberText(key.get<std::string>())) : names.end();
-    if (found != names.end()) material["name"] = found->second;
-  }
+  const json tree = qortest::TreeWithNames(report, names);
   const std::string streamed = root + "/streamed", plain = root + "/plain";
   fs::create_directories(streamed);
   fs::create_directories(plain);

@@ -30,12 +30,7 @@ void ExpectBothWaysAlike(qortest::InProcessImport& import, const std::string& ar
                                                 import.plugin.CacheMaterials(), ZephmatReportInput::Descriptions});
   import.Flush();
   const auto names = DomainNames(*import.manager);
-  // The tree carries the names as its materials' "name", as the page's does.
-  json tree = report.ToJson();
-  for (auto& [id, material] : tree["materials"].items()) {
-    const auto found = names.find(ReferenceNumberText(material["key"].get<std::string>()));
-    if (found != names.end()) material["name"] = found->second;
-  }
+  const json tree = qortest::TreeWithNames(report, names);
   for (const char* name : {"scene.glb", "scene.gltf"}) {
     SCOPED_TRACE(name);
     const std::string streamed = root + "/streamed-" + name, plain = root + "/plain-" + name;

@@ -12,14 +12,7 @@ namespace {
 
 class PixelBudget : public ::testing::Test {
 protected:
-  void SetUp() override {
-    QORDiagnostics::SetEnabled(true);
-    QORDiagnostics::Take();
-  }
-  void TearDown() override {
-    QORDiagnostics::Take();
-    QORDiagnostics::SetEnabled(false);
-  }
+  qortest::ListeningDiagnostics _diagnostics;
   // Room for what the process already holds and 1 MiB more.
   std::string OneMoreMiB() const { return std::to_string((QORPixelBytesInUse() >> 20) + 1); }
 };

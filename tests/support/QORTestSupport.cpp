@@ -10,6 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "QORDiagnostics.h"
 #include "QORImageEncoder.h"
 #include "QORZipWriter.h"
 
@@ -58,6 +59,16 @@ void WriteFile(const std::string& path, const std::string& text) { WriteFile(pat
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ListeningDiagnostics::ListeningDiagnostics() {
+  QORDiagnostics::SetEnabled(true);
+  QORDiagnostics::Take();
+}
+
+ListeningDiagnostics::~ListeningDiagnostics() {
+  QORDiagnostics::Take();
+  QORDiagnostics::SetEnabled(false);
 }
 
 std::map<std::string, Bytes> FolderContents(const std::string& folder) {

@@ -41,6 +41,16 @@ private:
   std::string _old;
 };
 
+// Diagnostics collected while the object lives, as a host that listens
+// collects them; whatever is left is dropped and collection stops at the end.
+class ListeningDiagnostics {
+public:
+  ListeningDiagnostics();
+  ~ListeningDiagnostics();
+  ListeningDiagnostics(const ListeningDiagnostics&) = delete;
+  ListeningDiagnostics& operator=(const ListeningDiagnostics&) = delete;
+};
+
 using Bytes = std::vector<unsigned char>;
 
 Bytes ToBytes(const std::string& text);
