@@ -64,6 +64,14 @@ constexpr size_t kMostEntriesAhead = 262144;
 constexpr size_t kMostEntriesOpened = 131072;
 constexpr size_t kMostOpenings = 3;
 
+// The bytes of entries parsed into trees not yet asked for again, kept so
+// that a tree evicted before that request parses again without a read:
+// the domain entries of an archive of many materials are parsed by the
+// walk, and more of their trees than the archive's budget holds await the
+// materials that name them. An entry's bytes are a tenth of its tree's
+// charge or less.
+constexpr size_t kDefaultBytesForParse = 32u * 1024 * 1024;
+
 // A tree's share of a budget, in the unit that shows it.
 std::string SizeText(size_t bytes) {
   return bytes >= (size_t{1} << 20) ? std::to_string(bytes >> 20) + " MiB"
@@ -92,7 +100,7 @@ QORDiagnostic QORZephImportManagerImpl::ReadFailure(int index, const QORUnicodeS
 }
 
 QORZephImportManagerImpl::QORZephImportManagerImpl(std::unique_ptr<QORZephEntrySource> source)
-    : _source(std::move(source)), _limit(static_cast<size_t>(MaxEntrySize)) {
+    : _source(std::move(source)), _limit(static_cast<size_t>(MaxEntrySize)), _bytesForParseLimit(kDefaultBytesForParse) {
   const int count = _source ? _source->GetCount() : 0;
   _names.reserve(static_cast<size_t>(count));
   _documents.resize(static_cast<size_t>(count));
@@ -158,6 +166,7 @@ HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, si
     *takenAhead = true;
     return S_OK;
   }
+  ++_readCount;
   const HRESULT result = _source->Read(index, limit, bytes, size);
   _overInflateBudget = result == QOR_E_ENTRY_OVER_LIMIT && limit < _limit;
   return result;
@@ -179,7 +188,24 @@ void QORZephImportManagerImpl::Load(int index, const QORUnicodeString& name) {
   // A damaged or oversized entry is remembered as unparsable as well: its
   // bytes would not change on a second read.
   bool takenAhead = false;
-  if (SUCCEEDED(ReadEntry(index, bytes, size, &takenAhead))) {
+  HRESULT read = E_FAIL;
+  if (cached.bytes && cached.byteCount <= ReadLimit()) {
+    // Bytes kept from the parse before the tree was evicted: counted
+    // against the inflate budget as a read would be, so that which later
+    // entries the budget refuses stays the same.
+    bytes = cached.bytes.release();
+    size = cached.byteCount;
+    takenAhead = cached.bytesAhead;
+    _bytesForParse -= size;
+    _inflatedAhead += size;
+    _overInflateBudget = false;
+    cached.byteCount = 0;
+    read = S_OK;
+  } else {
+    FreeBytes(cached);
+    read = ReadEntry(index, bytes, size, &takenAhead);
+  }
+  if (SUCCEEDED(read)) {
     ++_parseCount;
     std::string why;
     // The entry's own budget, or what the archive's budget has beside the
@@ -221,10 +247,12 @@ void QORZephImportManagerImpl::Load(int index, const QORUnicodeString& name) {
       } catch (const std::bad_alloc&) {
       }
     }
-    if (takenAhead)
-      _workAhead->GiveBack(QORDecodeAhead::Bytes(bytes));
-    else
-      ::operator delete(bytes);
+    if (!document || !KeepBytes(cached, bytes, size, takenAhead)) {
+      if (takenAhead)
+        _workAhead->GiveBack(QORDecodeAhead::Bytes(bytes));
+      else
+        ::operator delete(bytes);
+    }
   } else if (diagnose) {
     try {
       cached.failure = std::make_unique<QORDiagnostic>(ReadFailure(index, name));
@@ -283,7 +311,7 @@ void QORZephImportManagerImpl::Unlink(int index) {
   kept.list = -1;
 }
 
-void QORZephImportManagerImpl::Drop(int index) {
+void QORZephImportManagerImpl::Drop(int index, bool evicted) {
   Kept& kept = _documents[static_cast<size_t>(index)];
   Unlink(index);
   if (kept.heldAt != kNotHeld) {
@@ -291,12 +319,42 @@ void QORZephImportManagerImpl::Drop(int index) {
     if (kept.document) _heldBytes -= std::min(_heldBytes, kept.document->GetByteCount());
   }
   if (kept.document) _treeBytes -= std::min(_treeBytes, kept.document->GetByteCount());
-  kept = Kept();
+  if (!evicted) FreeBytes(kept);
+  Kept left;
+  left.evicted = evicted;
+  left.bytesAhead = kept.bytesAhead;
+  left.byteCount = kept.byteCount;
+  left.bytes = std::move(kept.bytes);
+  kept = std::move(left);
+}
+
+bool QORZephImportManagerImpl::KeepBytes(Kept& kept, unsigned char* bytes, size_t size, bool takenAhead) {
+  // Kept only for a tree parsed for its first request (the walk's, or the
+  // library's for an entry the walk has not reached), and freed at the
+  // next; a tree parsed again after an eviction has had its second.
+  if (kept.evicted || kept.bytes || _bytesForParse > _bytesForParseLimit ||
+      size > _bytesForParseLimit - _bytesForParse)
+    return false;
+  kept.bytes.reset(bytes);
+  kept.byteCount = size;
+  kept.bytesAhead = takenAhead;
+  _bytesForParse += size;
+  return true;
+}
+
+void QORZephImportManagerImpl::FreeBytes(Kept& kept) {
+  if (!kept.bytes) return;
+  _bytesForParse -= std::min(_bytesForParse, kept.byteCount);
+  kept.byteCount = 0;
+  if (kept.bytesAhead && _workAhead)
+    _workAhead->GiveBack(QORDecodeAhead::Bytes(kept.bytes.release()));
+  else
+    kept.bytes.reset();
 }
 
 void QORZephImportManagerImpl::EvictFor(size_t extra, size_t budget) {
   for (EvictionList& list : _lists) {
-    while (list.oldest >= 0 && (_treeBytes > budget || extra > budget - _treeBytes)) Drop(list.oldest);
+    while (list.oldest >= 0 && (_treeBytes > budget || extra > budget - _treeBytes)) Drop(list.oldest, true);
   }
 }
 
@@ -334,6 +392,8 @@ HRESULT QORZephImportManagerImpl::GetEntryRootElement(const QORUnicodeString& na
   root = cached.document->GetRoot();
   if (!root) return E_FAIL;
   if (cached.requests < std::numeric_limits<int>::max()) ++cached.requests;
+  // Asked for again: what awaited the tree has it now.
+  if (cached.requests > 1) FreeBytes(cached);
   if (cached.heldAt == kNotHeld) {
     Unlink(index);
     _held.push_back(index);
@@ -474,6 +534,18 @@ HRESULT QORZephSetKeptEntryBytes(QORIZephImportManager* manager, size_t bytes) {
   if (!impl) return E_INVALIDARG;
   impl->SetKeptEntryBytes(bytes);
   return S_OK;
+}
+
+HRESULT QORZephSetBytesForParse(QORIZephImportManager* manager, size_t bytes) {
+  auto* impl = dynamic_cast<QORZephImportManagerImpl*>(manager);
+  if (!impl) return E_INVALIDARG;
+  impl->SetBytesForParse(bytes);
+  return S_OK;
+}
+
+int QORZephGetReadCount(QORIZephImportManager* manager) {
+  auto* impl = dynamic_cast<QORZephImportManagerImpl*>(manager);
+  return impl ? impl->GetReadCount() : -1;
 }
 
 int QORZephGetParseCount(QORIZephImportManager* manager) {

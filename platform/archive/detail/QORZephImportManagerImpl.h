@@ -92,8 +92,13 @@ public:
   // At most bytes of entries read for GetEntryBuffer kept (0: every request
   // reads its entry).
   void SetKeptEntryBytes(size_t bytes) { _keptBytes.SetCapacity(bytes); }
-  // How many parses this manager ran (successful or not).
+  // At most bytes of entries kept for parsing evicted trees again (0: an
+  // evicted tree's entry is read again).
+  void SetBytesForParse(size_t bytes) { _bytesForParseLimit = bytes; }
+  // How many parses this manager ran (successful or not), and how many
+  // reads of entries reached its source.
   int GetParseCount() const { return _parseCount; }
+  int GetReadCount() const { return _readCount; }
   // What the trees alive take, as charged against the archive's budget.
   size_t GetTreeBytes() const { return _treeBytes; }
 
@@ -167,6 +172,16 @@ private:
     int older = -1;
     int newer = -1;
     signed char list = -1;
+    // The entry's bytes, kept from its parse while the tree may be evicted
+    // before the request that it awaits: parsed again from them, it is not
+    // read again (see KeepBytes).
+    struct FreeBlock {
+      void operator()(unsigned char* block) const { ::operator delete(block); }
+    };
+    bool evicted = false;     // since it was last read or released
+    bool bytesAhead = false;  // a worker's block, given back when done
+    size_t byteCount = 0;
+    std::unique_ptr<unsigned char, FreeBlock> bytes;
   };
   std::vector<Kept> _documents;
 
@@ -188,7 +203,17 @@ private:
   // Evicts let-go trees until those alive and extra more fit within budget
   // (or none is left to evict).
   void EvictFor(size_t extra, size_t budget);
-  void Drop(int index);
+  // Drops the tree; evicted, an entry keeps the bytes it was parsed from.
+  void Drop(int index, bool evicted = false);
+  // Keeps the bytes of an entry just parsed into a tree that is yet to be
+  // asked for again, within SetBytesForParse's bound; false when they are not
+  // kept (the caller frees them).
+  bool KeepBytes(Kept& kept, unsigned char* bytes, size_t size, bool takenAhead);
+  // Frees the kept bytes of an entry.
+  void FreeBytes(Kept& kept);
+  size_t _bytesForParse = 0;
+  size_t _bytesForParseLimit;
+  int _readCount = 0;
 
   // The held trees' entries, in the order they were first held; -1 where
   // one was released while held.
@@ -204,6 +229,11 @@ private:
 // other object).
 QOR_PLATFORM_API HRESULT QORZephSetEntrySizeLimit(QORIZephImportManager* manager, long long limit);
 QOR_PLATFORM_API int QORZephGetParseCount(QORIZephImportManager* manager);
+// Reads of entries that reached the archive (-1 for any other object).
+QOR_PLATFORM_API int QORZephGetReadCount(QORIZephImportManager* manager);
+// How many bytes of entries the manager keeps to parse evicted trees
+// again (0: none, an evicted tree's entry is read again).
+QOR_PLATFORM_API HRESULT QORZephSetBytesForParse(QORIZephImportManager* manager, size_t bytes);
 // How many bytes of entries read for GetEntryBuffer the manager keeps (0:
 // none, every request reads its entry).
 QOR_PLATFORM_API HRESULT QORZephSetKeptEntryBytes(QORIZephImportManager* manager, size_t bytes);

@@ -1,0 +1,148 @@
+// Trees evicted before the request they await parse again from the bytes
+// kept from their first parse, against a manager that keeps none and reads
+// such entries again: the same result, the same tree, the same diagnostics
+// and the same parse count for every request of a long script, with more
+// trees than the archive's budget holds, a damaged entry, one that is no
+// XML, one that is not well-formed, and an inflate budget that runs out
+// part way. The keeping manager reads fewer entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "QORDiagnostics.h"
+#include "QORLightXmlElementItf.h"
+#include "QORTestArchives.h"
+#include "QORTestSupport.h"
+#include "detail/QORZephImportManagerImpl.h"
+
+namespace {
+
+using qortest::Bytes;
+using qortest::TempDir;
+using qortest::TextEntry;
+
+// About 1.3 MiB of tree from some 100 KB of XML, each element's attribute
+// and text telling the entries apart.
+std::string Tree(int seed) {
+  std::string text = "<r id=\"" + std::to_string(seed) + "\">";
+  for (int i = 0; i < 5000; ++i)
+    text += "<a n=\"" + std::to_string(seed * 7919 + i) + "\">" + std::to_string(i % 97) + "</a>";
+  return text + "</r>";
+}
+
+constexpr int kTrees = 8;
+
+std::vector<std::string> Names() {
+  std::vector<std::string> names = {"damaged.xml", "binary.png", "broken.xml", "missing.xml"};
+  for (int i = 0; i < kTrees; ++i) names.push_back("t" + std::to_string(i) + ".xml");
+  return names;
+}
+
+// Stored, so that the damaged entry's bytes can be found in the file.
+std::string WriteArchive(const TempDir& dir) {
+  qortest::Entries entries = {TextEntry("damaged.xml", "<d>DAMAGED-" + Tree(99) + "</d>"),
+                              TextEntry("binary.png", std::string("\x89PNG\r\n\x1a\n", 8) + Tree(98)),
+                              TextEntry("broken.xml", "<a><b></a>")};
+  for (int i = 0; i < kTrees; ++i) entries.push_back(TextEntry("t" + std::to_string(i) + ".xml", Tree(i)));
+  const std::string path = qortest::WriteZip(dir.file("trees.zip"), entries, /*store=*/true);
+  Bytes bytes = qortest::ReadFile(path);
+  const std::string mark = "DAMAGED-";
+  const auto at = std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end());
+  EXPECT_NE(at, bytes.end());
+  at[3] ^= 0x01;
+  qortest::WriteFile(path, bytes);
+  return path;
+}
+
+// The tree as text: tags, attributes and texts in document order.
+void Dump(const QORLightXmlElementItf& element, std::string& text) {
+  text += "<" + element.GetTagName().ToUTF8() + " n=" + element.GetAttributeValue("n").ToUTF8() +
+          " id=" + element.GetAttributeValue("id").ToUTF8() + ">" + element.GetTextValue().ToUTF8();
+  for (QORChildPosition position = element.GetFirstChildPosition(); position;)
+    if (const QORLightXmlElementItf* child = element.GetNextChild(position)) Dump(*child, text);
+  text += "</>";
+}
+
+struct Answer {
+  HRESULT result;
+  std::string tree;
+  std::vector<std::string> reasons;  // rule, subject, message and cause of each
+  int parses;
+  bool operator==(const Answer&) const = default;
+};
+
+// A request as the host and the library make it: the tree held, then let
+// go, or (one in five) released as the walk releases a walked entry; a
+// held tree stays held over the next requests one time in four, until the
+// script lets go of everything.
+Answer Ask(QORIZephImportManager& manager, const std::string& name, unsigned draw) {
+  const size_t mark = manager.GetHoldMark();
+  QORLightXmlElementItf* root = nullptr;
+  Answer answer{manager.GetEntryRootElement(name.c_str(), root), {}, {}, 0};
+  if (root) Dump(*root, answer.tree);
+  for (const QORDiagnostic& reason : QORDiagnostics::Take())
+    answer.reasons.push_back(reason.rule + "|" + reason.subject + "|" + reason.message + "|" + reason.cause);
+  if (draw % 5 == 0)
+    manager.ReleaseEntryRootElement(name.c_str());
+  else if (draw % 4 != 0)
+    manager.LetGoSince(mark);
+  answer.parses = QORZephGetParseCount(&manager);
+  return answer;
+}
+
+struct ScriptCase {
+  const char* name;
+  const char* inflateBudgetMiB;
+  bool fewerReads;  // whether the keeping manager must read less
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
+
+class EvictedTreeBytes : public testing::TestWithParam<ScriptCase> {
+protected:
+  qortest::ListeningDiagnostics _diagnostics;
+  TempDir _dir;
+};
+
+TEST_P(EvictedTreeBytes, AnswersWhatReadingTheEvictedEntriesAgainAnswers) {
+  // Room for about three of the trees at once.
+  qortest::ScopedEnv treeBudget("QOR_XML_ARCHIVE_BUDGET_MB", "4");
+  qortest::ScopedEnv inflateBudget("QOR_ARCHIVE_INFLATE_BUDGET_MB", GetParam().inflateBudgetMiB);
+  const std::string path = WriteArchive(_dir);
+  QORIZephImportManager* keeping = nullptr;
+  QORIZephImportManager* plain = nullptr;
+  std::string reason;
+  ASSERT_EQ(QORZephArchive::Open(path.c_str(), keeping, &reason), S_OK) << reason;
+  ASSERT_EQ(QORZephArchive::Open(path.c_str(), plain, &reason), S_OK) << reason;
+  ASSERT_EQ(QORZephSetBytesForParse(plain, 0), S_OK);
+
+  const std::vector<std::string> names = Names();
+  unsigned state = 11;
+  int trees = 0;
+  for (int step = 0; step < 400; ++step) {
+    state = state * 1103515245u + 12345u;
+    const std::string& name = names[(state >> 8) % names.size()];
+    const Answer expected = Ask(*plain, name, state >> 20);
+    const Answer got = Ask(*keeping, name, state >> 20);
+    ASSERT_EQ(got, expected) << "step " << step << ", " << name;
+    trees += got.tree.empty() ? 0 : 1;
+    if (step % 7 == 6) {  // what was held goes, as at the end of a walked entry
+      plain->LetGoSince(0);
+      keeping->LetGoSince(0);
+    }
+  }
+  EXPECT_GT(trees, 0);
+  if (GetParam().fewerReads) EXPECT_LT(QORZephGetReadCount(keeping), QORZephGetReadCount(plain));
+  keeping->Release();
+  plain->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, EvictedTreeBytes,
+    testing::Values(ScriptCase{"MoreTreesThanTheBudgetHolds", "1024", true},
+                    ScriptCase{"InflateBudgetRunsOut", "2", false}),
+    [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
