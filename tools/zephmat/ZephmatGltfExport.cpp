@@ -2,21 +2,34 @@
 // by one while the materials, meshes, textures and images they use are
 // gathered (one each per distinct thing), then the rest of the document.
 // A .glb's lengths are filled in once they are known.
+//
+// Written in parallel, each material's mesh is first named in one pass
+// over the elements (a node names its mesh and material), then a second
+// thread writes the nodes, the scene and the meshes while this one
+// converts the materials in the same order, the one that may call the
+// platform (an image decoded by its readers). The file is the second
+// thread's until it is joined; nothing else is shared but what the first
+// pass made, which neither thread changes.
 #include "ZephmatGltfExport.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ZephmatGltfBuffer.h"
 #include "ZephmatGltfImages.h"
 #include "ZephmatGltfMaterial.h"
 #include "ZephmatJsonMember.h"
@@ -41,26 +54,9 @@ constexpr std::uint32_t kGlbMagic = 0x46546C67;  // "glTF"
 constexpr std::uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t kBinChunk = 0x004E4942;   // "BIN\0"
 
-// The binary buffer: the sphere, and in a .glb the images after it.
-struct Buffer {
-  std::string bytes;
-  json views = json::array();
-
-  // Appends at a 4-byte boundary (glTF's accessor alignment) and returns
-  // the new buffer view's index.
-  int Add(const void* data, size_t size, int target) {
-    bytes.resize((bytes.size() + 3) / 4 * 4, '\0');
-    json view = {{"buffer", 0}, {"byteOffset", bytes.size()}, {"byteLength", size}};
-    if (target) view["target"] = target;
-    bytes.append(static_cast<const char*>(data), size);
-    views.push_back(std::move(view));
-    return static_cast<int>(views.size()) - 1;
-  }
-};
-
 // The sphere's accessors, shared by every mesh: its primitive's attributes
 // and indices without a material.
-json SpherePrimitive(Buffer& buffer, json& accessors) {
+json SpherePrimitive(ZephmatGltfBuffer& buffer, json& accessors) {
   const ZephmatSphere sphere = MakeUVSphere(kSphereRadius, 48, 24);
   const size_t vertices = sphere.positions.size() / 3;
   auto add = [&](json accessor) {
@@ -148,18 +144,19 @@ private:
   std::unordered_map<std::string, int> _next;
 };
 
+// Whether the text goes into JSON as it is, between quotes.
+bool NeedsNoEscape(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 // JSON string text for the bytes: as they are when they need no escape,
 // else as nlohmann writes them, with U+FFFD for bytes that are no UTF-8.
 void AppendString(std::string& out, std::string_view text) {
-  bool plain = true;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) {
+  if (NeedsNoEscape(text)) {
     out += '"';
     out += text;
     out += '"';
@@ -181,37 +178,57 @@ public:
   SceneWriter(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, std::string stem, bool binary)
       : _source(source), _files(folder, std::move(stem)), _binary(binary) {}
 
-  bool Write(ZephmatOutputFile& out, std::string& error);
+  bool Write(ZephmatOutputFile& out, ZephmatSceneWriting writing, std::string& error);
   const std::vector<std::string>& SideFiles() const { return _files.Written(); }
-  const std::string& Binary() const { return _buffer.bytes; }
+  const ZephmatGltfBuffer& Binary() const { return _buffer; }
 
 private:
-  // The mesh of a material, made with its glTF material on first use.
+  // The mesh of a material: its index and name, given on the material's
+  // first use, and what every node of it shares.
   struct Mesh {
     int index = -1;
     std::string name;
-    std::string nodeText;  // the node members that every element of it shares
+    bool plainName = false;  // written between quotes as it is
+    std::string nodeText;    // the node members that every element of it shares
   };
-  bool MeshOf(int material, const Mesh*& mesh, std::string& error);
+  // Gives the material, at its first use, the next mesh and a unique name.
+  Mesh& NameMesh(int material);
+  // The glTF material of a named mesh, with its shader files beside the
+  // output and its texture bound first. False with error.
+  bool Convert(int material, std::string& error);
   bool BindTexture(const ZephmatTextureRequest& request, ZephmatGltfBindings& bindings, std::string& error);
   bool ImageOf(const std::string& path, int& image, std::string& error);
   int SamplerOf(const json& wrapping);
+
+  bool WritePlain(ZephmatOutputFile& out, std::string& error);
+  bool WriteParallel(ZephmatOutputFile& out, std::string& error);
+  // The document up to its node list, opened when there are spheres.
+  void WriteStart(ZephmatOutputFile& out, size_t spheres);
+  // The nodes of the second thread, then the scene and the meshes, which
+  // need only the names of the first pass; stops early when asked.
+  void WriteNodes(ZephmatOutputFile& out, std::stop_token stop) const;
+  void WriteMeshes(ZephmatOutputFile& out) const;
+  // After the meshes: the materials, then the accessors, views, buffer,
+  // textures, images, samplers and extensions. False with error when the
+  // buffer's side file cannot be written.
+  bool WriteRest(ZephmatOutputFile& out, std::string& error);
 
   const ZephmatSceneSource& _source;
   ZephmatSideFiles _files;
   bool _binary;
 
-  Buffer _buffer;
+  ZephmatGltfBuffer _buffer;
   json _accessors = json::array();
   std::string _primitiveText;  // the sphere's primitive up to its material
-  // The meshes and materials as JSON text, one after the other: there is
-  // one of each per material, and a tree of them all would only be dumped.
-  std::string _meshesText, _materialsText;
-  int _count = 0;
+  int _columns = 1;            // of the grid of spheres
+  // The materials as JSON text, one after the other: there is one per
+  // material, and a tree of them all would only be dumped.
+  std::string _materialsText;
   json _textures = json::array(), _images = json::array(), _samplers = json::array();
   std::set<std::string> _extensions;
   UniqueNames _materialNames;
   std::vector<Mesh> _meshOf;  // by material ordinal, from 1
+  std::vector<int> _order;    // the materials by mesh index
   std::map<std::string, int> _imageOfPath, _imageOfDigest;
   std::map<std::pair<int, int>, int> _textureOf;  // image, sampler -> texture
   std::map<std::string, int> _samplerOf;
@@ -239,19 +256,18 @@ bool SceneWriter::ImageOf(const std::string& path, int& image, std::string& erro
   }
   ZephmatGltfImage encoded;
   if (!LoadGltfImage(path, encoded, error)) return false;
-  const std::string_view bytes(reinterpret_cast<const char*>(encoded.bytes.data()), encoded.bytes.size());
-  const std::string digest = ContentDigest(bytes);
+  const std::string digest = ContentDigest(encoded.bytes);
   if (auto found = _imageOfDigest.find(digest); found != _imageOfDigest.end()) {
     image = _imageOfPath[path] = found->second;
     return true;
   }
   json entry = {{"name", fs::path(path).stem().string()}};
   if (_binary) {
-    entry["bufferView"] = _buffer.Add(bytes.data(), bytes.size(), 0);
+    entry["bufferView"] = _buffer.Add(std::move(encoded.bytes), 0);
     entry["mimeType"] = encoded.mimeType;
   } else {
     std::string name;
-    if (!_files.Put(bytes, path, encoded.extension, name, error)) return false;
+    if (!_files.Put(encoded.bytes, path, encoded.extension, name, error)) return false;
     entry["uri"] = UriOfName(name);
   }
   _images.push_back(std::move(entry));
@@ -275,11 +291,9 @@ bool SceneWriter::BindTexture(const ZephmatTextureRequest& request, ZephmatGltfB
   return true;
 }
 
-bool SceneWriter::MeshOf(int material, const Mesh*& mesh, std::string& error) {
+SceneWriter::Mesh& SceneWriter::NameMesh(int material) {
   if (static_cast<size_t>(material) >= _meshOf.size()) _meshOf.resize(static_cast<size_t>(material) + 1);
   Mesh& made = _meshOf[static_cast<size_t>(material)];
-  mesh = &made;
-  if (made.index >= 0) return true;
   const json& description = _source.Description(material);
   const std::string id = _source.MaterialId(material);
   const json& key = JsonMember(description, "key");
@@ -287,29 +301,9 @@ bool SceneWriter::MeshOf(int material, const Mesh*& mesh, std::string& error) {
   const std::string wanted =
       !named.empty() ? named : "material " + (key.is_string() ? key.get<std::string>() : id);
   made.name = _materialNames.Take(wanted);
-  // The shader's files, which the extras name, go beside the output, then
-  // the texture's image: both are settled before the material is written.
-  std::vector<std::optional<std::string>> shaderFiles;
-  if (!ShaderFilesBeside(description, _files, shaderFiles, error)) return false;
-  ZephmatGltfBindings bindings;
-  size_t nextShaderFile = 0;
-  bindings.nextShaderFile = [&]() -> std::optional<std::string> {
-    return nextShaderFile < shaderFiles.size() ? shaderFiles[nextShaderFile++] : std::nullopt;
-  };
-  if (const auto texture = TextureRequestOf(description); texture && !BindTexture(*texture, bindings, error))
-    return false;
-  made.index = _count++;
-  const std::string separator = made.index > 0 ? "," : "";
-  // Written as text, not built as a tree: there is one per material.
-  ZephmatJsonWriter text(0, ZephmatJsonWriter::Layout::Compact);
-  const ZephmatGltfMaterialUses uses = WriteGltfMaterial(text, description, made.name, bindings);
-  _materialsText += separator;
-  _materialsText += text.Take();
-  if (uses.specular) _extensions.insert("KHR_materials_specular");
-  if (uses.textureTransform) _extensions.insert("KHR_texture_transform");
-  _meshesText += separator + R"({"name":)";
-  AppendString(_meshesText, made.name);
-  _meshesText += R"(,"primitives":[)" + _primitiveText + std::to_string(made.index) + "}]}";
+  made.plainName = NeedsNoEscape(made.name);
+  made.index = static_cast<int>(_order.size());
+  _order.push_back(material);
   // The members after "path" in the node's extras, and the mesh: the same
   // for every element of the material.
   const json& kind = JsonMember(description, "kind");
@@ -322,33 +316,68 @@ bool SceneWriter::MeshOf(int material, const Mesh*& mesh, std::string& error) {
   made.nodeText += R"(,"material":)";
   AppendString(made.nodeText, id);
   made.nodeText += R"(},"mesh":)" + std::to_string(made.index) + R"(,"name":)";
+  return made;
+}
+
+bool SceneWriter::Convert(int material, std::string& error) {
+  const Mesh& made = _meshOf[static_cast<size_t>(material)];
+  const json& description = _source.Description(material);
+  // The shader's files, which the extras name, go beside the output, then
+  // the texture's image: both are settled before the material is written.
+  std::vector<std::optional<std::string>> shaderFiles;
+  if (!ShaderFilesBeside(description, _files, shaderFiles, error)) return false;
+  ZephmatGltfBindings bindings;
+  size_t nextShaderFile = 0;
+  bindings.nextShaderFile = [&]() -> std::optional<std::string> {
+    return nextShaderFile < shaderFiles.size() ? shaderFiles[nextShaderFile++] : std::nullopt;
+  };
+  if (const auto texture = TextureRequestOf(description); texture && !BindTexture(*texture, bindings, error))
+    return false;
+  // Written as text, not built as a tree: there is one per material.
+  ZephmatJsonWriter text(0, ZephmatJsonWriter::Layout::Compact);
+  const ZephmatGltfMaterialUses uses = WriteGltfMaterial(text, description, made.name, bindings);
+  if (made.index > 0) _materialsText += ',';
+  _materialsText += text.Take();
+  if (uses.specular) _extensions.insert("KHR_materials_specular");
+  if (uses.textureTransform) _extensions.insert("KHR_texture_transform");
   return true;
 }
 
-bool SceneWriter::Write(ZephmatOutputFile& out, std::string& error) {
+void SceneWriter::WriteStart(ZephmatOutputFile& out, size_t spheres) {
   // The primitive's members but the material, whose index closes it.
   _primitiveText = Dump(SpherePrimitive(_buffer, _accessors));
   _primitiveText.back() = ',';
   _primitiveText += R"("material":)";
-  const size_t count = _source.ElementCount();
-  size_t spheres = 0;
-  for (size_t i = 0; i < count; ++i) spheres += _source.Element(i).material > 0 ? 1 : 0;
   // A square grid of the spheres there will be.
-  const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(spheres)))));
-
+  _columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(spheres)))));
   // glTF has no empty arrays: a scene without spheres has no node list.
   out.Append(R"({"asset":)" + json({{"generator", std::string("zephmat ") + ZEPHMAT_VERSION}, {"version", "2.0"}}).dump() +
              R"(,"scene":0)");
   if (spheres > 0) out.Append(R"(,"nodes":[)");
+}
+
+// The scene's name: the archive's file name. Named, so that a scene without
+// nodes is still written as an object.
+std::string SceneName(std::string_view archive) {
+  std::string name = fs::path(std::string(archive)).filename().string();
+  return name.empty() ? "materials" : name;
+}
+
+bool SceneWriter::WritePlain(ZephmatOutputFile& out, std::string& error) {
+  const size_t count = _source.ElementCount();
+  size_t spheres = 0;
+  for (size_t i = 0; i < count; ++i) spheres += _source.Element(i).material > 0 ? 1 : 0;
+  WriteStart(out, spheres);
   int placed = 0;
   std::string text, name;
   for (size_t i = 0; i < count; ++i) {
     const ZephmatSceneElement element = _source.Element(i);
     if (element.material <= 0) continue;
-    const Mesh* mesh = nullptr;
-    if (!MeshOf(element.material, mesh, error)) return false;
-    // Written member by member, not built as a tree: the nodes are most of
-    // the document.
+    if (static_cast<size_t>(element.material) >= _meshOf.size() || _meshOf[element.material].index < 0) {
+      NameMesh(element.material);
+      if (!Convert(element.material, error)) return false;
+    }
+    const Mesh* mesh = &_meshOf[element.material];
     text.clear();
     if (placed > 0) text += ',';
     text += R"({"extras":{"entry":)";
@@ -365,19 +394,15 @@ bool SceneWriter::Write(ZephmatOutputFile& out, std::string& error) {
     }
     // A grid in the XY plane, first element top left, seen from +Z.
     text += R"(,"translation":[)";
-    AppendNumber(text, kGridSpacing * (placed % columns));
+    AppendNumber(text, kGridSpacing * (placed % _columns));
     text += ',';
-    AppendNumber(text, placed < columns ? 0.0 : -kGridSpacing * (placed / columns));
+    AppendNumber(text, placed < _columns ? 0.0 : -kGridSpacing * (placed / _columns));
     text += ",0.0]}";
     out.Append(text);
     ++placed;
   }
   if (spheres > 0) out.Append("]");
-
-  // Named, so that a scene without nodes is still written as an object.
-  std::string sceneName = fs::path(std::string(_source.Archive())).filename().string();
-  if (sceneName.empty()) sceneName = "materials";
-  out.Append(R"(,"scenes":[{"name":)" + Dump(sceneName));
+  out.Append(R"(,"scenes":[{"name":)" + Dump(SceneName(_source.Archive())));
   if (placed > 0) {
     out.Append(R"(,"nodes":[)");
     for (int i = 0; i < placed; ++i) {
@@ -388,24 +413,146 @@ bool SceneWriter::Write(ZephmatOutputFile& out, std::string& error) {
     out.Append("]");
   }
   out.Append("}]");
+  WriteMeshes(out);
+  return WriteRest(out, error);
+}
 
-  json buffer = {{"byteLength", _buffer.bytes.size()}};
+void SceneWriter::WriteNodes(ZephmatOutputFile& out, std::stop_token stop) const {
+  // Written member by member, not built as a tree: the nodes are most of
+  // the document. The grid's coordinates repeat: each column's and each
+  // row's text is made once.
+  std::vector<std::string> columnText(static_cast<size_t>(_columns));
+  for (int column = 0; column < _columns; ++column) AppendNumber(columnText[column], kGridSpacing * column);
+  std::string rowText;
+  const size_t count = _source.ElementCount();
+  int placed = 0;
+  std::string text, name;
+  for (size_t i = 0; i < count; ++i) {
+    const ZephmatSceneElement element = _source.Element(i);
+    if (element.material <= 0) continue;
+    if (placed % 1024 == 0 && stop.stop_requested()) return;
+    const Mesh& mesh = _meshOf[static_cast<size_t>(element.material)];
+    text.clear();
+    if (placed > 0) text += ',';
+    text += R"({"extras":{"entry":)";
+    AppendString(text, element.entry);
+    text += R"(,"path":)";
+    AppendString(text, element.path);
+    text += mesh.nodeText;
+    const std::string_view place = Place(element.path);
+    if (place.empty()) {
+      AppendString(text, mesh.name);
+    } else if (mesh.plainName && NeedsNoEscape(place)) {
+      // Both parts need no escape: neither does the whole.
+      text += '"';
+      text.append(mesh.name).append(" on ").append(place);
+      text += '"';
+    } else {
+      name.assign(mesh.name).append(" on ").append(place);
+      AppendString(text, name);
+    }
+    // A grid in the XY plane, first element top left, seen from +Z.
+    const int column = placed % _columns;
+    if (column == 0) {
+      rowText.clear();
+      AppendNumber(rowText, placed < _columns ? 0.0 : -kGridSpacing * (placed / _columns));
+    }
+    text += R"(,"translation":[)";
+    text += columnText[static_cast<size_t>(column)];
+    text += ',';
+    text += rowText;
+    text += ",0.0]}";
+    out.Append(text);
+    ++placed;
+  }
+  if (placed > 0) out.Append("]");
+  out.Append(R"(,"scenes":[{"name":)" + Dump(SceneName(_source.Archive())));
+  if (placed > 0) {
+    text = R"(,"nodes":[)";
+    char digits[16];
+    for (int i = 0; i < placed; ++i) {
+      if (i > 0) text += ',';
+      text.append(digits, std::to_chars(digits, digits + sizeof digits, i).ptr);
+      if (text.size() >= 65536) {
+        out.Append(text);
+        text.clear();
+      }
+    }
+    text += ']';
+    out.Append(text);
+  }
+  out.Append("}]");
+  WriteMeshes(out);
+}
+
+void SceneWriter::WriteMeshes(ZephmatOutputFile& out) const {
+  if (_order.empty()) return;
+  std::string text = R"(,"meshes":[)";
+  for (size_t index = 0; index < _order.size(); ++index) {
+    if (index > 0) text += ',';
+    text += R"({"name":)";
+    AppendString(text, _meshOf[static_cast<size_t>(_order[index])].name);
+    text += R"(,"primitives":[)";
+    text += _primitiveText;
+    text += std::to_string(index);
+    text += "}]}";
+    if (text.size() >= 65536) {
+      out.Append(text);
+      text.clear();
+    }
+  }
+  text += ']';
+  out.Append(text);
+}
+
+bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
+  // The first pass: each material named at its first use, in the order of
+  // the nodes, as the plain way names them.
+  const size_t count = _source.ElementCount();
+  size_t spheres = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const int material = _source.Element(i).material;
+    if (material <= 0) continue;
+    ++spheres;
+    if (static_cast<size_t>(material) >= _meshOf.size() || _meshOf[static_cast<size_t>(material)].index < 0)
+      NameMesh(material);
+  }
+  WriteStart(out, spheres);
+  std::exception_ptr failure;
+  std::jthread nodes([&](std::stop_token stop) {
+    try {
+      WriteNodes(out, stop);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  for (const int material : _order) {
+    if (!Convert(material, error)) {
+      nodes.request_stop();
+      return false;  // the thread is joined as it goes
+    }
+  }
+  nodes.join();
+  if (failure) std::rethrow_exception(failure);
+  return WriteRest(out, error);
+}
+
+bool SceneWriter::WriteRest(ZephmatOutputFile& out, std::string& error) {
+  json buffer = {{"byteLength", _buffer.Size()}};
   if (!_binary) {
     std::string name;
-    if (!_files.Put(_buffer.bytes, "", "bin", name, error)) return false;
+    if (!_files.Put(_buffer.Joined(), "", "bin", name, error)) return false;
     buffer["uri"] = UriOfName(name);
   }
-  json rest = {{"accessors", _accessors}, {"bufferViews", _buffer.views}, {"buffers", json::array({buffer})}};
+  json rest = {{"accessors", _accessors}, {"bufferViews", _buffer.Views()}, {"buffers", json::array({buffer})}};
   const std::pair<const char*, json*> parts[] = {{"textures", &_textures}, {"images", &_images}, {"samplers", &_samplers}};
   for (const auto& [key, value] : parts)
     if (!value->empty()) rest[key] = std::move(*value);
   // Listed as used, never as required: a viewer without them still shows
   // the base colour and roughness.
   if (!_extensions.empty()) rest["extensionsUsed"] = _extensions;
-  if (_count > 0) {
-    out.Append(R"(,"meshes":[)");
-    out.Append(_meshesText);
-    out.Append(R"(],"materials":[)");
+  if (!_order.empty()) {
+    out.Append(R"(,"materials":[)");
     out.Append(_materialsText);
     out.Append("]");
   }
@@ -413,6 +560,10 @@ bool SceneWriter::Write(ZephmatOutputFile& out, std::string& error) {
   out.Append(",");
   out.Append(std::string_view(restText).substr(1));  // its members and the closing brace
   return true;
+}
+
+bool SceneWriter::Write(ZephmatOutputFile& out, ZephmatSceneWriting writing, std::string& error) {
+  return writing == ZephmatSceneWriting::Plain ? WritePlain(out, error) : WriteParallel(out, error);
 }
 
 void Put32(std::string& bytes, std::uint32_t value) {
@@ -433,7 +584,7 @@ bool ExportGltf(const json& report, ZephmatOutputFolder& folder, const std::stri
 }
 
 bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, const std::string& name,
-                std::vector<std::string>& written, std::string& error) {
+                std::vector<std::string>& written, std::string& error, ZephmatSceneWriting writing) {
   std::string extension = fs::path(name).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension != ".gltf" && extension != ".glb") {
@@ -447,15 +598,15 @@ bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, 
   // A .glb: a 12-byte header and the JSON chunk's 8-byte header, filled in
   // at the end.
   if (binary) out->Append(std::string(20, '\0'));
-  if (!writer.Write(*out, error)) return false;
+  if (!writer.Write(*out, writing, error)) return false;
   if (binary) {
     // The JSON chunk is padded with blanks, the binary one with zeros.
     while (out->Size() % 4 != 0) out->Append(" ");
     const unsigned long long jsonLength = out->Size() - 20;
-    // The buffer goes out as it is, followed by its padding: it holds every
-    // image of the scene, so it is not copied.
-    const std::string& bin = writer.Binary();
-    const size_t padded = (bin.size() + 3) / 4 * 4;
+    // The buffer goes out piece by piece, followed by its padding: it holds
+    // every image of the scene, so it is not copied into one.
+    const ZephmatGltfBuffer& bin = writer.Binary();
+    const size_t padded = (bin.Size() + 3) / 4 * 4;
     const unsigned long long total = out->Size() + 8 + padded;
     if (total > UINT32_MAX) {
       error = "cannot write " + folder.PathOf(name) + ": a .glb file holds at most 4 GiB; write a .gltf instead";
@@ -465,8 +616,9 @@ bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, 
     Put32(chunk, static_cast<std::uint32_t>(padded));
     Put32(chunk, kBinChunk);
     out->Append(chunk);
-    out->Append(bin);
-    out->Append(std::string(padded - bin.size(), '\0'));
+    if (writing == ZephmatSceneWriting::Plain) out->Append(bin.Joined());
+    else bin.AppendTo(*out);
+    out->Append(std::string(padded - bin.Size(), '\0'));
     std::string header;
     Put32(header, kGlbMagic);
     Put32(header, 2);

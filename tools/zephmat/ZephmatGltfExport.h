@@ -20,9 +20,19 @@ bool ExportGltf(const nlohmann::json& report, const std::string& out, std::vecto
 // The same into an opened folder, the file named name there.
 bool ExportGltf(const nlohmann::json& report, ZephmatOutputFolder& folder, const std::string& name,
                 std::vector<std::string>& written, std::string& error);
+// How the scene is written; both ways write the same bytes. Parallel: the
+// nodes (most of the document) go out on a second thread while this one
+// converts the materials, which reads their shader files and images and
+// may ask the platform to decode one, and fills the binary buffer. Plain:
+// everything on this thread, each material converted when its first node
+// needs it, the binary buffer written as one string; the way the other is
+// checked against.
+enum class ZephmatSceneWriting { Parallel, Plain };
+
 // The same from the elements and materials of a source.
 bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, const std::string& name,
-                std::vector<std::string>& written, std::string& error);
+                std::vector<std::string>& written, std::string& error,
+                ZephmatSceneWriting writing = ZephmatSceneWriting::Parallel);
 
 // A node's name: the material's name and where the element stands
 // ("Wood on Face[2]").

@@ -4,8 +4,6 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "QORPixelImage.h"
 #include "QORRefPtr.h"
@@ -13,19 +11,20 @@
 
 namespace {
 
-bool StartsWith(const std::vector<unsigned char>& bytes, std::initializer_list<unsigned char> magic) {
-  return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+bool StartsWith(const std::string& bytes, std::initializer_list<unsigned char> magic) {
+  return bytes.size() >= magic.size() &&
+         std::equal(magic.begin(), magic.end(), bytes.begin(),
+                    [](unsigned char byte, char c) { return byte == static_cast<unsigned char>(c); });
 }
 
 }  // namespace
 
 bool LoadGltfImage(const std::string& path, ZephmatGltfImage& image, std::string& error) {
-  std::string bytes, reason;
-  if (!ReadRegularFile(path, bytes, reason)) {
+  std::string reason;
+  if (!ReadRegularFile(path, image.bytes, reason)) {
     error = "cannot read the texture image " + path + ": " + reason;
     return false;
   }
-  image.bytes.assign(bytes.begin(), bytes.end());
   // The content decides, not the name: an archive may name a PNG ".bmp".
   if (StartsWith(image.bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'})) {
     image.mimeType = "image/png";
@@ -47,8 +46,7 @@ bool LoadGltfImage(const std::string& path, ZephmatGltfImage& image, std::string
   const int channels = pixels->GetbytesPerPixel();
   image.bytes.clear();
   auto append = [](void* context, void* data, int size) {
-    auto* bytes = static_cast<std::vector<unsigned char>*>(context);
-    bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
   };
   const int encoded =
       stbi_write_png_to_func(append, &image.bytes, width, height, channels, pixels->GetPixels(), width * channels);

@@ -3,10 +3,9 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 struct ZephmatGltfImage {
-  std::vector<unsigned char> bytes;
+  std::string bytes;
   std::string mimeType;   // "image/png" or "image/jpeg"
   std::string extension;  // "png" or "jpg"
 };

@@ -90,7 +90,7 @@ json PageMaterial(const std::string& id, json material, std::map<std::string, in
         std::string error;
         int index = -1;
         if (LoadGltfImage(path.get<std::string>(), encoded, error)) {
-          images.push_back("data:" + encoded.mimeType + ";base64," + Base64(encoded.bytes.data(), encoded.bytes.size()));
+          images.push_back("data:" + encoded.mimeType + ";base64," + Base64(reinterpret_cast<const unsigned char*>(encoded.bytes.data()), encoded.bytes.size()));
           index = static_cast<int>(images.size()) - 1;
         }
         found = imageOf.emplace(path.get<std::string>(), index).first;
