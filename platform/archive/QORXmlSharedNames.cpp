@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@ namespace QORXmlSharedNames {
 namespace {
 
 struct Table {
+  std::mutex mutex;
   // By the name's text as the parser gave it.
   NameTable names;
 };
@@ -27,6 +29,7 @@ Table& TheTable() {
 const QORUnicodeString* Find(std::string_view text) {
   if (text.size() > kMaxNameBytes) return nullptr;
   Table& table = TheTable();
+  std::lock_guard<std::mutex> lock(table.mutex);
   const auto known = table.names.find(text);
   if (known != table.names.end()) return known->second.get();
   if (table.names.size() >= kMaxNames) return nullptr;

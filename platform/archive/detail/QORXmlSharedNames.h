@@ -29,8 +29,12 @@ constexpr size_t kMaxNameBytes = 64;
 
 // The process's one string for the name spelt by text (pugixml's UTF-8 as
 // it comes, checked as any string), or null when the table has no room for
-// it. The string lives as long as the process. Like every registry of the
-// platform, the table is the main thread's and takes no lock.
+// it. The string lives as long as the process. Safe on any thread: the
+// work ahead's workers parse entries too, so the table is filled in the
+// order the parses of all threads come to new names, and which names it
+// ends up holding may differ from run to run. No result shows it: a name
+// the table lacks is held by its document with the same text, and
+// attribute look-ups compare the text when the pointers differ.
 const QORUnicodeString* Find(std::string_view text);
 
 }  // namespace QORXmlSharedNames
