@@ -46,11 +46,18 @@ Written Export(const ZephmatSceneSource& source, const std::string& folderPath, 
 }
 
 // Writes the scene both ways into two folders under root and compares them:
-// the result, the files listed and every file in the folders.
-void ExpectBothWaysAlike(const ZephmatSceneSource& source, const std::string& root, bool written = true) {
-  for (const char* name : {"scene.glb", "scene.gltf"}) {
+// the result, the files listed and every file in the folders. A folder
+// stands at the name blocked in both, when one is given.
+void ExpectBothWaysAlike(const ZephmatSceneSource& source, const std::string& root, bool written = true,
+                         const std::vector<std::string>& names = {"scene.glb", "scene.gltf"},
+                         const std::string& blocked = "") {
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string parallel = root + "/parallel-" + name, plain = root + "/plain-" + name;
+    if (!blocked.empty()) {
+      fs::create_directories(parallel + "/" + blocked);
+      fs::create_directories(plain + "/" + blocked);
+    }
     const Written fast = Export(source, parallel, name, ZephmatSceneWriting::Parallel);
     const Written slow = Export(source, plain, name, ZephmatSceneWriting::Plain);
     EXPECT_EQ(fast.ok, written) << fast.error;
@@ -101,6 +108,30 @@ TEST_P(ZephmatSceneWriters, AnUnreadableTextureFailsBothWaysAlike) {
                                  ZephmatSceneWriting::Parallel);
     EXPECT_EQ(again.error, "cannot read the texture image " + *image + ": No such file or directory");
   }
+}
+
+// A side file cannot be written (a folder stands at its name): both ways
+// fail at it with the same message, having written the same files before
+// it, and nothing after it; the first side file and the last are tried.
+TEST_P(ZephmatSceneWriters, AnUnwritableSideFileFailsBothWaysAlike) {
+  ASSERT_NO_FATAL_FAILURE(ImportGenerated());
+  const Imported imported(import, archive);
+  const ZephmatReportSceneSource source(imported.report, imported.names);
+  const std::string root = dir.file("scenes");
+  int tried = 0;
+  for (const std::string name : {"scene.glb", "scene.gltf"}) {
+    const Written probe = Export(source, root + "/probe", name, ZephmatSceneWriting::Plain);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    std::vector<std::string> sideFiles(probe.files.begin(), probe.files.end() - 1);  // the scene is last
+    if (sideFiles.empty()) continue;
+    for (const std::string& blocked : {sideFiles.front(), sideFiles.back()}) {
+      SCOPED_TRACE(blocked);
+      ExpectBothWaysAlike(source, root + "/" + std::to_string(tried++), false, {name}, blocked);
+      const Written again = Export(source, root + "/again-" + std::to_string(tried), name, ZephmatSceneWriting::Parallel);
+      EXPECT_TRUE(again.ok) << again.error;
+    }
+  }
+  if (tried == 0) GTEST_SKIP() << "the shape's scene has no side file";
 }
 
 // The shapes of the other comparisons, and one of many nodes per material,

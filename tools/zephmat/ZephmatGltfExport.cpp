@@ -267,7 +267,7 @@ bool SceneWriter::ImageOf(const std::string& path, int& image, std::string& erro
     entry["mimeType"] = encoded.mimeType;
   } else {
     std::string name;
-    if (!_files.Put(encoded.bytes, path, encoded.extension, name, error)) return false;
+    if (!_files.Put(std::move(encoded.bytes), path, encoded.extension, name, error)) return false;
     entry["uri"] = UriOfName(name);
   }
   _images.push_back(std::move(entry));
@@ -563,7 +563,17 @@ bool SceneWriter::WriteRest(ZephmatOutputFile& out, std::string& error) {
 }
 
 bool SceneWriter::Write(ZephmatOutputFile& out, ZephmatSceneWriting writing, std::string& error) {
-  return writing == ZephmatSceneWriting::Plain ? WritePlain(out, error) : WriteParallel(out, error);
+  if (writing == ZephmatSceneWriting::Plain) return WritePlain(out, error);
+  _files.WriteBehind();
+  const bool written = WriteParallel(out, error);
+  // A side file that could not be written was put before whatever failed
+  // after it: its failure is the one the plain way meets first.
+  std::string unwritten;
+  if (!_files.Finish(unwritten)) {
+    error = unwritten;
+    return false;
+  }
+  return written;
 }
 
 void Put32(std::string& bytes, std::uint32_t value) {

@@ -20,13 +20,14 @@ bool ExportGltf(const nlohmann::json& report, const std::string& out, std::vecto
 // The same into an opened folder, the file named name there.
 bool ExportGltf(const nlohmann::json& report, ZephmatOutputFolder& folder, const std::string& name,
                 std::vector<std::string>& written, std::string& error);
-// How the scene is written; both ways write the same bytes. Parallel: the
-// nodes (most of the document) go out on a second thread while this one
-// converts the materials, which reads their shader files and images and
-// may ask the platform to decode one, and fills the binary buffer. Plain:
-// everything on this thread, each material converted when its first node
-// needs it, the binary buffer written as one string; the way the other is
-// checked against.
+// How the scene is written; both ways write the same files, or fail with
+// the same error having written the same side files. Parallel: the nodes
+// (most of the document) go out on a second thread while this one converts
+// the materials, which reads their shader files and images and may ask the
+// platform to decode one, and fills the binary buffer; the side files are
+// written on a third. Plain: everything on this thread, each material
+// converted when its first node needs it, the binary buffer written as one
+// string; the way the other is checked against.
 enum class ZephmatSceneWriting { Parallel, Plain };
 
 // The same from the elements and materials of a source.

@@ -95,7 +95,8 @@ std::unique_ptr<ZephmatOutputFile> ZephmatOutputFolder::Create(const std::string
       return nullptr;
     }
   }
-  static std::mt19937_64 random{std::random_device{}()};
+  // Per thread: side files may be written on one of their own.
+  static thread_local std::mt19937_64 random{std::random_device{}()};
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temporary = ".zephmat-";

@@ -78,7 +78,17 @@ std::string UriOfName(const std::string& name) {
   return uri;
 }
 
-bool ZephmatSideFiles::Put(std::string_view bytes, const std::string& source, const std::string& extension,
+ZephmatSideFiles::~ZephmatSideFiles() {
+  std::string error;
+  Finish(error);
+}
+
+bool ZephmatSideFiles::Place(const std::string& name, std::string_view bytes, std::string& error) {
+  // The name says the content: a file there with these bytes is this file.
+  return _folder.Holds(name, bytes) || _folder.Write(name, bytes, error);
+}
+
+bool ZephmatSideFiles::Put(std::string bytes, const std::string& source, const std::string& extension,
                            std::string& name, std::string& error) {
   const std::string digest = ContentDigest(bytes);
   const std::string key = digest + "." + extension;
@@ -87,11 +97,53 @@ bool ZephmatSideFiles::Put(std::string_view bytes, const std::string& source, co
     return true;
   }
   name = SideFileName(_stem, std::filesystem::path(source).stem().string(), digest, extension);
-  // The name says the content: a file there with these bytes is this file.
-  if (!_folder.Holds(name, bytes) && !_folder.Write(name, bytes, error)) return false;
+  if (_writer.joinable()) {
+    {
+      const std::lock_guard<std::mutex> lock(_mutex);
+      _queue.push_back({name, std::move(bytes)});
+    }
+    _changed.notify_one();
+  } else if (!Place(name, bytes, error)) {
+    return false;
+  }
   _nameOf.emplace(key, name);
   _written.push_back(_folder.PathOf(name));
   return true;
+}
+
+void ZephmatSideFiles::WriteBehind() {
+  if (!_writer.joinable()) _writer = std::thread([this] { WriteQueued(); });
+}
+
+void ZephmatSideFiles::WriteQueued() {
+  bool failed = false;
+  std::unique_lock<std::mutex> lock(_mutex);
+  for (;;) {
+    _changed.wait(lock, [this] { return !_queue.empty() || _closed; });
+    if (_queue.empty()) return;
+    const Queued file = std::move(_queue.front());
+    _queue.pop_front();
+    if (failed) continue;
+    lock.unlock();
+    std::string error;
+    failed = !Place(file.name, file.bytes, error);
+    lock.lock();
+    if (failed) _failure = error;
+  }
+}
+
+bool ZephmatSideFiles::Finish(std::string& error) {
+  if (_writer.joinable()) {
+    {
+      const std::lock_guard<std::mutex> lock(_mutex);
+      _closed = true;
+    }
+    _changed.notify_one();
+    _writer.join();
+  }
+  if (_failure.empty()) return true;
+  error = _failure;
+  return false;
 }
 
 bool ZephmatSideFiles::Copy(const std::string& path, std::string& name, std::string& error) {
@@ -108,7 +160,7 @@ bool ZephmatSideFiles::Copy(const std::string& path, std::string& name, std::str
   }
   std::string extension = std::filesystem::path(path).extension().string();
   if (!extension.empty()) extension.erase(0, 1);
-  if (!Put(bytes, path, extension, name, error)) return false;
+  if (!Put(std::move(bytes), path, extension, name, error)) return false;
   _nameOfPath.emplace(path, name);
   return true;
 }
