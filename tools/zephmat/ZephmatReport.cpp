@@ -1,8 +1,12 @@
 #include "ZephmatReport.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <iomanip>
-#include <unordered_map>
+#include <memory>
+#include <string_view>
 
 #include "QORGraphicMaterial.h"
 #include "QORListPtrQORBaseUnknown.h"
@@ -16,13 +20,109 @@ using nlohmann::json;
 namespace {
 
 // "0x" and eight upper-case hex digits, as printf's "0x%08X" writes them.
-void AppendResultText(std::string& out, HRESULT result) {
+template <class Text>
+void AppendResultText(Text& out, HRESULT result) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   char text[10] = {'0', 'x'};
   auto value = static_cast<unsigned>(result);
   for (int at = 9; at >= 2; --at, value >>= 4) text[at] = kDigits[value & 15];
   out.append(text, sizeof text);
 }
+
+// Ordinals by material: an open-addressed table of (material, ordinal)
+// pairs, half full at most. Every element asks it once; a node-based map
+// of a hundred thousand materials cost two or three cache misses a
+// question, this one about one.
+class MaterialOrdinals {
+public:
+  // The ordinal of material; a material not met before is appended to
+  // order and given the next one (its place there, from 1).
+  int Of(const QORGraphicMaterial* material, std::vector<const QORGraphicMaterial*>& order) {
+    if ((_filled + 1) * 2 > _slots.size()) Grow();
+    const size_t mask = _slots.size() - 1;
+    for (size_t at = Home(material);; at = (at + 1) & mask) {
+      Slot& slot = _slots[at];
+      if (slot.material == material) return slot.ordinal;
+      if (slot.material) continue;
+      order.push_back(material);
+      slot = {material, static_cast<int>(order.size())};
+      ++_filled;
+      return slot.ordinal;
+    }
+  }
+
+private:
+  struct Slot {
+    const QORGraphicMaterial* material = nullptr;
+    int ordinal = 0;
+  };
+  std::vector<Slot> _slots;
+  size_t _filled = 0;
+  int _bits = 0;
+
+  size_t Home(const QORGraphicMaterial* material) const {
+    const auto address = reinterpret_cast<uintptr_t>(material);
+    return static_cast<size_t>((static_cast<uint64_t>(address) * 0x9E3779B97F4A7C15ull) >> (64 - _bits));
+  }
+  void Grow() {
+    std::vector<Slot> old(_slots.empty() ? 1024 : _slots.size() * 2);
+    old.swap(_slots);
+    _bits = __builtin_ctzll(_slots.size());
+    const size_t mask = _slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (!slot.material) continue;
+      size_t at = Home(slot.material);
+      while (_slots[at].material) at = (at + 1) & mask;
+      _slots[at] = slot;
+    }
+  }
+};
+
+// The table's lines gathered into blocks of 64 KiB written whole, each
+// field copied in as it is.
+class TableBlock {
+public:
+  explicit TableBlock(std::ostream& out) : _out(out), _bytes(new char[kSize]) {}
+
+  void Append(std::string_view text) {
+    if (text.size() > kSize - _used) {
+      Flush();
+      if (text.size() > kSize) {
+        _out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return;
+      }
+    }
+    std::memcpy(_bytes.get() + _used, text.data(), text.size());
+    _used += text.size();
+  }
+  // text and blanks after it up to width, as setw and left pad it.
+  void Pad(std::string_view text, size_t width) {
+    Append(text);
+    for (size_t blanks = text.size() < width ? width - text.size() : 0; blanks > 0;) {
+      if (_used == kSize) Flush();
+      const size_t step = std::min(blanks, kSize - _used);
+      std::memset(_bytes.get() + _used, ' ', step);
+      _used += step;
+      blanks -= step;
+    }
+  }
+  void Number(int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    Append(std::string_view(digits, static_cast<size_t>(end - digits)));
+  }
+  void append(const char* text, size_t size) { Append(std::string_view(text, size)); }
+  void Flush() {
+    _out.write(_bytes.get(), static_cast<std::streamsize>(_used));
+    _used = 0;
+  }
+
+private:
+  static constexpr size_t kSize = 64 * 1024;
+  std::ostream& _out;
+  std::unique_ptr<char[]> _bytes;
+  size_t _used = 0;
+};
 
 json ToolJson() { return {{"name", "zephmat"}, {"version", ZEPHMAT_VERSION}}; }
 
@@ -48,17 +148,17 @@ json ReasonJson(const QORDiagnostic& reason) {
 ZephmatReport::ZephmatReport(const ZephmatReportInput& input) : _archive(input.archive), _import(input.import) {
   // Ordinals in the order the materials are first met: the elements', then
   // the cache's.
-  std::unordered_map<const QORGraphicMaterial*, int> ordinals;
+  MaterialOrdinals ordinals;
   std::vector<const QORGraphicMaterial*> order;
-  auto ordinalOf = [&](const QORGraphicMaterial* material) {
-    auto [found, added] = ordinals.try_emplace(material, static_cast<int>(order.size()) + 1);
-    if (added) order.push_back(material);
-    return found->second;
-  };
+  auto ordinalOf = [&](const QORGraphicMaterial* material) { return ordinals.Of(material, order); };
 
   _elementMaterials.reserve(_import->elements.size());
-  for (const auto& element : _import->elements)
+  for (const auto& element : _import->elements) {
     _elementMaterials.push_back(element.material ? ordinalOf(element.material) : 0);
+    _entryWidth = std::max(_entryWidth, element.entry.size());
+    _pathWidth = std::max(_pathWidth, element.path.size());
+    _failures += element.result < 0 ? 1 : 0;
+  }
   _handedOut = static_cast<int>(order.size());
 
   // The first cache entry of each material gives it its key.
@@ -79,28 +179,28 @@ ZephmatReport::ZephmatReport(const ZephmatReportInput& input) : _archive(input.a
   // Nothing is freed or changed while the report is built (the idle flush
   // comes after it), so alpha values can be remembered by pixel storage.
   ZephmatAlphaValues alpha;
-  _kinds.reserve(order.size());
+  _kindOf.reserve(order.size());
   if (input.materials == ZephmatReportInput::Descriptions) _descriptions.reserve(order.size());
   if (input.materials == ZephmatReportInput::Texts) _texts.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
-    _kinds.push_back(MaterialKind(*order[i]));
+    const std::string kind = MaterialKind(*order[i]);
+    size_t k = 0;
+    while (k < _kindNames.size() && _kindNames[k] != kind) ++k;
+    if (k == _kindNames.size()) _kindNames.push_back(kind);
+    _kindOf.push_back(static_cast<unsigned char>(k));
     const std::string* key = keyEntry[i] < 0 ? nullptr : &_cache[static_cast<size_t>(keyEntry[i])].key;
     if (input.materials == ZephmatReportInput::Descriptions) {
-      _descriptions.push_back(DescribeMaterial(*order[i], _kinds.back(), alpha, key));
+      _descriptions.push_back(DescribeMaterial(*order[i], kind, alpha, key));
     } else if (input.materials == ZephmatReportInput::Texts) {
       // The report's "materials" object stands in its top level.
       ZephmatJsonWriter text(2);
-      WriteMaterial(text, *order[i], _kinds.back(), alpha, key);
+      WriteMaterial(text, *order[i], kind, alpha, key);
       _texts.push_back(text.Take());
     }
   }
 }
 
-int ZephmatReport::FailedElements() const {
-  int failures = 0;
-  for (const auto& element : _import->elements) failures += element.result < 0 ? 1 : 0;
-  return failures;
-}
+int ZephmatReport::FailedElements() const { return _failures; }
 
 json ZephmatReport::DamagedJson() const {
   json damaged = json::array();
@@ -260,49 +360,37 @@ void ZephmatReport::WriteJson(std::ostream& out) const {
 
 void ZephmatReport::PrintTable(std::ostream& out) const {
   const auto& elements = _import->elements;
-  size_t entryWidth = 5, pathWidth = 8;
-  for (const auto& element : elements) {
-    entryWidth = std::max(entryWidth, element.entry.size());
-    pathWidth = std::max(pathWidth, element.path.size());
-  }
+  const size_t entryWidth = std::max<size_t>(5, _entryWidth), pathWidth = std::max<size_t>(8, _pathWidth);
   out << std::left << std::setw(static_cast<int>(entryWidth)) << "ENTRY" << "  "
       << std::setw(static_cast<int>(pathWidth)) << "POSITION" << "  " << std::setw(10) << "RESULT" << "  MATERIAL\n";
   // One line per element, padded as setw pads, gathered into blocks: a
   // large archive has a line per face, and stream formatting per field
   // would cost more than the import of the face.
-  std::vector<std::string> labels(_kinds.size());  // "kind (id)" by ordinal, made when first used
-  std::string block;
-  auto pad = [&block](std::string_view text, size_t width) {
-    block += text;
-    if (text.size() < width) block.append(width - text.size(), ' ');
-  };
+  TableBlock block(out);
   for (size_t i = 0; i < elements.size(); ++i) {
     const auto& element = elements[i];
     const int material = _elementMaterials[i];
-    pad(element.entry, entryWidth);
-    block += "  ";
-    pad(element.path, pathWidth);
-    block += "  ";
+    block.Pad(element.entry, entryWidth + 2);
+    block.Pad(element.path, pathWidth + 2);
     AppendResultText(block, element.result);  // always ten characters: no padding
-    block += "  ";
+    block.Append("  ");
     if (material == 0) {
-      block += "-";
+      block.Append("-\n");
     } else {
-      std::string& label = labels[static_cast<size_t>(material) - 1];
-      if (label.empty()) label = _kinds[static_cast<size_t>(material) - 1] + " (" + MaterialId(material) + ")";
-      block += label;
+      block.Append(Kind(material));
+      block.Append(" (m");
+      block.Number(material);
+      block.Append(")\n");
     }
-    block += "\n";
     // Under a failing element why it failed, under one that succeeded what
     // its material left out.
-    if (!element.reasons.empty())
-      block += (element.result < 0 ? "  why: " : "  note: ") + ReasonText(element.reasons) + "\n";
-    if (block.size() >= 64 * 1024) {
-      out << block;
-      block.clear();
+    if (!element.reasons.empty()) {
+      block.Append(element.result < 0 ? "  why: " : "  note: ");
+      block.Append(ReasonText(element.reasons));
+      block.Append("\n");
     }
   }
-  out << block;
+  block.Flush();
   for (const auto& problem : _import->damagedEntries)
     out << DamagedEntryText(problem.entry, problem.message, problem.cause) << "\n";
   for (const auto& connection : _import->dropped)

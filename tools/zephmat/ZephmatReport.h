@@ -46,7 +46,7 @@ public:
   int FailedElements() const;
   // Materials some element was given, and those only the cache holds.
   int HandedOutMaterials() const { return _handedOut; }
-  int CacheOnlyMaterials() const { return static_cast<int>(_kinds.size()) - _handedOut; }
+  int CacheOnlyMaterials() const { return MaterialCount() - _handedOut; }
 
   // WriteJson writes the bytes of ToJson's dump with an indent of two
   // (strings that are no UTF-8 have U+FFFD in place of their stray bytes),
@@ -62,8 +62,8 @@ public:
   const std::string& Archive() const { return _archive; }
   const ZephmatImportResult& Import() const { return *_import; }
   int ElementMaterial(size_t element) const { return _elementMaterials[element]; }
-  int MaterialCount() const { return static_cast<int>(_kinds.size()); }
-  const std::string& Kind(int ordinal) const { return _kinds[static_cast<size_t>(ordinal) - 1]; }
+  int MaterialCount() const { return static_cast<int>(_kindOf.size()); }
+  const std::string& Kind(int ordinal) const { return _kindNames[_kindOf[static_cast<size_t>(ordinal) - 1]]; }
   const nlohmann::json& Description(int ordinal) const { return _descriptions[static_cast<size_t>(ordinal) - 1]; }
 
   // The report's smaller parts, the same in every way of writing it (the
@@ -85,7 +85,16 @@ private:
   std::vector<std::string> _warnings;
   // Materials by ordinal (1 for "m1"); an element's 0 is none.
   std::vector<int> _elementMaterials;
-  std::vector<std::string> _kinds;
+  // Each material's kind as its place among the few distinct kinds: the
+  // table reads one for every element, and a million elements then read a
+  // small array instead of a string each.
+  std::vector<unsigned char> _kindOf;
+  std::vector<std::string> _kindNames;
+  // What the table's layout needs of every element, gathered in the one
+  // pass that gives the elements their materials.
+  size_t _entryWidth = 0;
+  size_t _pathWidth = 0;
+  int _failures = 0;
   // By ordinal, each empty unless the input asked for it.
   std::vector<nlohmann::json> _descriptions;
   std::vector<std::string> _texts;  // laid out two levels deep, as in the report
