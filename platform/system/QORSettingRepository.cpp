@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -33,8 +34,10 @@ std::string g_directoryOverride;
 // Repositories are handed out as raw pointers that callers may keep until
 // the process ends, also from static destructors of other libraries: the
 // registry is created on first use and never destroyed.
-std::map<std::string, std::unique_ptr<QORSettingRepository>>& Repositories() {
-  static auto* repositories = new std::map<std::string, std::unique_ptr<QORSettingRepository>>;
+// Found by the name as given (std::less<>), without a string made of it.
+using RepositoryMap = std::map<std::string, std::unique_ptr<QORSettingRepository>, std::less<>>;
+RepositoryMap& Repositories() {
+  static auto* repositories = new RepositoryMap;
   return *repositories;
 }
 
@@ -54,14 +57,29 @@ bool ReadWholeFile(const std::string& path, std::string& contents, struct stat& 
   return QORReadRegularFile(path, static_cast<unsigned long long>(kMaxFileSize), contents, &info, &error);
 }
 
-// The settings folder, or empty when there is none.
+// The settings folder into directory, empty when there is none; assigned
+// into what directory holds, so that a buffer used again allocates
+// nothing.
+void SettingsDirectoryInto(std::string& directory) {
+  if (g_directoryOverridden) {
+    directory = g_directoryOverride;
+  } else if (const char* dir = NonEmptyEnv("QOR_SETTINGS_DIR")) {
+    directory = dir;
+  } else if (const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    directory = xdg;
+    directory += "/QORRmaImport";
+  } else if (const char* home = NonEmptyEnv("HOME")) {
+    directory = home;
+    directory += "/.config/QORRmaImport";
+  } else {
+    directory.clear();
+  }
+}
+
 std::string SettingsDirectory() {
-  if (g_directoryOverridden) return g_directoryOverride;
-  if (const char* dir = NonEmptyEnv("QOR_SETTINGS_DIR")) return dir;
-  const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/QORRmaImport";
-  if (const char* home = NonEmptyEnv("HOME")) return std::string(home) + "/.config/QORRmaImport";
-  return std::string();
+  std::string directory;
+  SettingsDirectoryInto(directory);
+  return directory;
 }
 
 // Whether the settings folder was named (by a host or $QOR_SETTINGS_DIR)
@@ -96,10 +114,30 @@ void ReportUnusable(const std::string& path, int error) {
                                               path, reason));
 }
 
-std::string FilePath(const std::string& name) {
-  const std::string directory = SettingsDirectory();
-  if (directory.empty()) return std::string();
-  return directory + "/" + name + ".conf";
+// The settings file of name, made in a buffer of this thread's that every
+// call uses again (the folder is looked up on every call, as the
+// environment may change): valid until the next call on the thread.
+const std::string& FilePath(const char* name) {
+  thread_local std::string path;
+  SettingsDirectoryInto(path);
+  if (!path.empty()) {
+    path += '/';
+    path += name;
+    path += ".conf";
+  }
+  return path;
+}
+
+// True when nothing is at path, told by a look at it alone (error then
+// ENOENT or ENOTDIR): what opening it would find at that moment, without
+// the open. Any other answer, and a file that is there, is left to the
+// read, which gives its own reason.
+bool NothingAt(const std::string& path, int& error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return false;
+  if (errno != ENOENT && errno != ENOTDIR) return false;
+  error = errno;
+  return true;
 }
 
 // Whole trimmed text as a decimal int: optional sign, digits, in range.
@@ -200,18 +238,20 @@ QORSettingRepository* QORSettingRepository::GetRepository(const char* name, int 
                                                           QORSettingController* /*controller*/) {
   if (!ValidName(name)) return nullptr;
   try {
-    const std::string path = FilePath(name);
+    const std::string& path = FilePath(name);
     if (path.empty()) return nullptr;
     auto& repositories = Repositories();
-    auto it = repositories.find(name);
+    auto it = repositories.find(std::string_view(name));
     QORSettingRepository* repository = it == repositories.end() ? nullptr : it->second.get();
     if (!repository) {
       // Made only for a file that can be read, so that an absent repository
-      // costs nothing.
+      // costs nothing: a file that is not there is told by a stat, which
+      // meets the same missing name or folder that an open would, without
+      // making a descriptor and an open file only to fail.
       std::string contents;
       struct stat info {};
       int error = 0;
-      if (!ReadWholeFile(path, contents, info, error)) {
+      if (NothingAt(path, error) || !ReadWholeFile(path, contents, info, error)) {
         ReportUnusable(path, error);
         return nullptr;
       }
