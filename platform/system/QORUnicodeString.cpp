@@ -353,6 +353,11 @@ bool QORUnicodeString::operator==(const char* utf8) const {
   if (bytes[at] == 0) return at == count;
   // The literal spells all of this string's characters and more.
   if (at == count) return false;
+  // Two different ASCII bytes after the same whole characters (an ASCII
+  // byte of valid UTF-8 starts a character): two different characters. The
+  // common way a comparison with a name fails, told without measuring the
+  // rest of the literal.
+  if (bytes[at] < 0x80 && own[at] < 0x80) return false;
   // Back to the start of the character the bytes differ in: up to there
   // both spell the same whole characters.
   while (at > 0 && IsContinuation(own[at])) --at;

@@ -375,7 +375,12 @@ TEST(UnicodeString, ComparisonWithALiteralAgreesWithComparisonWithItsString) {
                                "\xF0\x9F\x98\x80",
                                "\xF0\x9F\x98\x80z",
                                "QORMaterialRef",
-                               "QORMaterialRe\xC3\xA9"};
+                               "QORMaterialRe\xC3\xA9",
+                               "\xC3\xA9x",
+                               "\xC3\xA9y",
+                               "\xC3\xA9\x80",
+                               "a\x80",
+                               "ax"};
   for (const std::string& left : texts) {
     const QORUnicodeString string(left);
     for (const std::string& right : texts) {
