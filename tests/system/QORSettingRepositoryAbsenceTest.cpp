@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct Layout {
   std::function<std::string(const std::string& root)> make;
   std::vector<std::string> warnings;  // rules, in order
 };
+
+// Test names show the layout.
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
 
 std::string File(const std::string& folder) { return folder + "/" + kName + ".conf"; }
 
