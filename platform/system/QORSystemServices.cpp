@@ -126,8 +126,8 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
     });
     return E_FAIL;
   }
+  struct stat info {};
   if (writing) {
-    struct stat info {};
     const bool truncate = (flags & O_APPEND) == 0;
     const bool statted = ::fstat(fd, &info) == 0;
     const int statError = errno;
@@ -138,7 +138,8 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
     // is emptied at once.
     const bool cutAtClose = truncate && statted && info.st_size > 0;
     if (!statted || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
-        (cutAtClose && !QORWrittenFiles::Opened(fd, text, true, true) && ::ftruncate(fd, 0) != 0)) {
+        (cutAtClose && !QORWrittenFiles::Opened(fd, text, true, true, info.st_dev, info.st_ino) &&
+         ::ftruncate(fd, 0) != 0)) {
       const int error = errno;
       QORDiagnostics::Report([&] {
         std::string cause;
@@ -167,7 +168,8 @@ HRESULT QORFOpen(const QORUnicodeString& path, const char* mode, int& descriptor
   }
   // What this process writes whole it can later tell unchanged by its
   // stamp alone (the list of loaded images asks).
-  if (writing && !QORWrittenFiles::IsOpen(fd)) QORWrittenFiles::Opened(fd, text, (flags & O_APPEND) == 0, false);
+  if (writing && !QORWrittenFiles::IsOpen(fd))
+    QORWrittenFiles::Opened(fd, text, (flags & O_APPEND) == 0, false, info.st_dev, info.st_ino);
   descriptor = fd;
   return S_OK;
 }

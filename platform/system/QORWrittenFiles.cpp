@@ -162,12 +162,43 @@ uint64_t QORDigestBytes(const unsigned char* bytes, size_t size) {
 
 namespace {
 unsigned long long g_openedForWriting = 0;
+
+// Openings for writing by file identity, and those that could not be
+// counted by file (they count for every file).
+struct Identity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const Identity& other) const = default;
+};
+struct IdentityHash {
+  size_t operator()(const Identity& identity) const {
+    return std::hash<unsigned long long>()(static_cast<unsigned long long>(identity.inode) * 0x9E3779B97F4A7C15ull ^
+                                           static_cast<unsigned long long>(identity.device));
+  }
+};
+std::unordered_map<Identity, unsigned long long, IdentityHash>& OpenedByFile() {
+  static auto* opened = new std::unordered_map<Identity, unsigned long long, IdentityHash>;
+  return *opened;
+}
+unsigned long long g_openedUncounted = 0;
 }  // namespace
 
 unsigned long long QORWrittenFiles::OpenedCount() { return g_openedForWriting; }
 
-bool QORWrittenFiles::Opened(int descriptor, const std::string& path, bool truncated, bool cutAtClose) {
+unsigned long long QORWrittenFiles::OpenedCount(dev_t device, ino_t inode) {
+  const auto& opened = OpenedByFile();
+  const auto found = opened.find({device, inode});
+  return g_openedUncounted + (found == opened.end() ? 0 : found->second);
+}
+
+bool QORWrittenFiles::Opened(int descriptor, const std::string& path, bool truncated, bool cutAtClose, dev_t device,
+                             ino_t inode) {
   ++g_openedForWriting;
+  try {
+    ++OpenedByFile()[{device, inode}];
+  } catch (const std::bad_alloc&) {
+    ++g_openedUncounted;
+  }
   try {
     Record().erase(path);
     Writing writing;

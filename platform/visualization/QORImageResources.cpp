@@ -98,11 +98,17 @@ constexpr const char* kExtensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".tga"};
 // for the built-in environment map by bare name, and looking at the file
 // again for each would only tell what the first look told. Nothing the
 // import does can change the file unseen: the one way this process writes
-// files (QORFOpen) counts its openings, and any opening forgets the answer.
-// A change by another program while the import runs is seen from the next
-// import on, as if it had come after this one: which materials would see
-// it is a matter of timing anyway. A stamp too fresh to prove anything is
-// not kept (the readers then read the file again, as always).
+// files (QORFOpen) counts its openings of each file by its identity, and an
+// opening of this one forgets the answer. Openings of other files (the
+// extractions, one before nearly every material) leave it: QORFOpen writes
+// only through a descriptor whose file it examined after opening it (a
+// regular file with one name), so such a write changes that file alone,
+// and this process frees no name it did not write, so none can put another
+// file at this one's name. A change by another program while the import
+// runs is seen from the next import on, as if it had come after this one:
+// which materials would see it is a matter of timing anyway. A stamp too
+// fresh to prove anything is not kept (the readers then read the file
+// again, as always).
 struct SettledName {
   bool valid = false;
   std::string name;
@@ -127,7 +133,7 @@ bool FindSettled(const std::string& name, std::string& path, QORFileStamp& stamp
   unsigned long long constructions = 0;
   const QORZephImportScope* scope = QORCurrentImportScope(constructions);
   if (!scope || scope != settled.scope || constructions != settled.constructions ||
-      QORWrittenFiles::OpenedCount() != settled.writes)
+      QORWrittenFiles::OpenedCount(settled.stamp.device, settled.stamp.inode) != settled.writes)
     return false;
   path = settled.path;
   stamp = settled.stamp;
@@ -149,7 +155,7 @@ void Settle(const std::string& name, const std::string& path, const QORFileStamp
   settled.stamp = stamp;
   settled.scope = scope;
   settled.constructions = constructions;
-  settled.writes = QORWrittenFiles::OpenedCount();
+  settled.writes = QORWrittenFiles::OpenedCount(stamp.device, stamp.inode);
   settled.valid = true;
 }
 

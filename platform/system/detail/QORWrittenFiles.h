@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -24,11 +26,19 @@ public:
   // appending. With cutAtClose the file was not emptied: Closing cuts it to
   // the end of what was written. False when the write cannot be followed
   // (out of memory); the caller then empties the file itself.
-  static bool Opened(int descriptor, const std::string& path, bool truncated, bool cutAtClose);
+  // device and inode: the identity of the file the descriptor opened (the
+  // platform writes only through descriptors it examined after opening).
+  static bool Opened(int descriptor, const std::string& path, bool truncated, bool cutAtClose, dev_t device,
+                     ino_t inode);
   // How many files this process opened for writing so far: a reader that
   // trusts what it saw of a file while this stays the same knows that the
   // process wrote nothing meanwhile.
   static unsigned long long OpenedCount();
+  // The same for the one file of that identity: while it stays the same,
+  // this process wrote nothing to that file (files written elsewhere do not
+  // count). It never goes down; an opening that could not be counted by
+  // file (out of memory) raises it for every file.
+  static unsigned long long OpenedCount(dev_t device, ino_t inode);
   static bool IsOpen(int descriptor);
   static void Wrote(int descriptor, const void* bytes, size_t size, bool complete);
   // Before the descriptor is closed: makes the cut put off at the open and
