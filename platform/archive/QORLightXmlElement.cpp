@@ -129,6 +129,30 @@ void CountTree(pugi::xml_node root, size_t& elements, size_t& attributes) {
 HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
                                    std::unique_ptr<QORLightXmlDocument>& document, std::string* reason,
                                    size_t budget) {
+  const HRESULT result = Build(bytes, size, document, reason, budget, nullptr);
+  if (document) document->Number();
+  return result;
+}
+
+HRESULT QORLightXmlDocument::ParseAhead(const unsigned char* bytes, size_t size,
+                                        std::unique_ptr<QORLightXmlDocument>& document, size_t budget,
+                                        size_t& peak) {
+  peak = 0;
+  return Build(bytes, size, document, nullptr, budget, &peak);
+}
+
+void QORLightXmlDocument::Number() {
+  // Counted from 1 on the main thread, where every tree is numbered
+  // whichever thread built it, in the order the trees are taken into use;
+  // 64 bits do not wrap within a process's life.
+  static unsigned long long lastSerial = 0;
+  const unsigned long long serial = ++lastSerial;
+  for (size_t i = 0; i < _elements.Used(); ++i) _elements.Begin()[i]._serial = serial;
+}
+
+HRESULT QORLightXmlDocument::Build(const unsigned char* bytes, size_t size,
+                                   std::unique_ptr<QORLightXmlDocument>& document, std::string* reason,
+                                   size_t budget, size_t* peak) {
   document.reset();
   if (!bytes && size) return E_INVALIDARG;
   auto fail = [reason](HRESULT result, const std::string& why) {
@@ -247,11 +271,8 @@ HRESULT QORLightXmlDocument::Parse(const unsigned char* bytes, size_t size,
   } catch (const std::bad_alloc&) {
     return fail(E_OUTOFMEMORY, "out of memory");
   }
-  // Counted from 1 on the main thread, the only one that parses; 64 bits do
-  // not wrap within a process's life.
-  static unsigned long long lastSerial = 0;
-  const unsigned long long serial = ++lastSerial;
-  for (size_t i = 0; i < built->_elements.Used(); ++i) built->_elements.Begin()[i]._serial = serial;
+  // pugixml's document is still alive: what it holds is counted in.
+  if (peak) *peak = budgetScope.Peak();
   document = std::move(built);
   return S_OK;
 }

@@ -39,7 +39,7 @@ struct ScopeAccess {
     if (!header) return nullptr;
     header->size = size;
     header->charged = scope;
-    if (scope) scope->_used += size;
+    if (scope) scope->Add(size);
     return header + 1;
   }
   static void Deallocate(void* block) {
@@ -75,8 +75,13 @@ bool Scope::Charge(size_t bytes) {
     _exceeded = true;
     return false;
   }
-  _used += bytes;
+  Add(bytes);
   return true;
+}
+
+void Scope::Add(size_t bytes) {
+  _used += bytes;
+  if (_used > _peak) _peak = _used;
 }
 
 }  // namespace QORXmlTreeBudget

@@ -2,7 +2,6 @@
 // entry size bound, the per-entry cache of element trees, buffers handed
 // out with operator new, and images decoded from entries.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -16,6 +15,7 @@
 #include "QORTexturePixelImage.h"
 #include "QORWorkAhead.h"
 #include "detail/QORInflateBudget.h"
+#include "detail/QORLooksLikeXml.h"
 #include "detail/QORXmlTreeBudget.h"
 #include "detail/QORZephImportManagerImpl.h"
 #include "detail/QORZephWorkAhead.h"
@@ -29,26 +29,6 @@ void QORZephEntrySource::SetReadError(std::string text) {
 namespace {
 
 std::string Quoted(const QORUnicodeString& name) { return "'" + name.ToUTF8() + "'"; }
-
-// Whether name ends in suffix (given in lower case), in any case.
-bool EndsWithAnyCase(const std::string& name, const char* suffix) {
-  const size_t length = std::char_traits<char>::length(suffix);
-  if (name.size() < length) return false;
-  for (size_t i = 0; i < length; ++i)
-    if (std::tolower(static_cast<unsigned char>(name[name.size() - length + i])) != suffix[i]) return false;
-  return true;
-}
-
-// Whether an entry that does not parse was meant as XML: its name says so,
-// or its first character (after a byte order mark and blanks) opens a tag.
-// Images and shader sources are not, and their not parsing is no damage.
-bool LooksLikeXml(const std::string& name, const unsigned char* bytes, size_t size) {
-  if (EndsWithAnyCase(name, ".xml") || EndsWithAnyCase(name, ".zeph")) return true;
-  size_t i = 0;
-  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
-  while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
-  return i < size && bytes[i] == '<';
-}
 
 // An entry whose bytes cannot be read, with the source's words for why.
 QORDiagnostic UnreadableEntry(const QORUnicodeString& name, const QORZephEntrySource* source) {
@@ -71,6 +51,10 @@ constexpr size_t kMostOpenings = 3;
 // materials that name them. An entry's bytes are a tenth of its tree's
 // charge or less.
 constexpr size_t kDefaultBytesForParse = 32u * 1024 * 1024;
+
+// What a tree takes, some times its entry's bytes: the room made before a
+// parse, and the measure of whether an archive's trees all fit its budget.
+constexpr size_t kTreeBytesPerEntryByte = 8;
 
 // A tree's share of a budget, in the unit that shows it.
 std::string SizeText(size_t bytes) {
@@ -148,22 +132,27 @@ size_t QORZephImportManagerImpl::ReadLimit() const {
   return std::min(_limit, left);
 }
 
-HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, size_t& size, bool* takenAhead) {
+HRESULT QORZephImportManagerImpl::ReadEntry(int index, unsigned char*& bytes, size_t& size, Ahead* ahead) {
   bytes = nullptr;
   size = 0;
   _overInflateBudget = false;
-  if (takenAhead) *takenAhead = false;
+  if (ahead) {
+    ahead->bytesTaken = false;
+    ahead->tree.reset();
+  }
   if (index < 0 || !_source) return E_FAIL;
   // What the inflate budget has left bounds the read like the entry size
   // bound does: a zip entry declaring more is refused before any of it is
   // inflated, and none past the budget is taken from the work ahead either,
   // whose reading then stops at its window.
   const size_t limit = ReadLimit();
-  QORDecodeAhead::Bytes ahead;
-  if (takenAhead && _workAhead && limit > 0 && _workAhead->TakeEntry(*_source, index, limit, ahead, size)) {
-    bytes = ahead.release();
+  QORZephWorkAhead::Taken taken;
+  if (ahead && _workAhead && limit > 0 && _workAhead->TakeEntry(*_source, index, limit, ahead->treeBudget, taken)) {
+    bytes = taken.bytes.release();
+    size = taken.size;
     _inflatedAhead += size;
-    *takenAhead = true;
+    ahead->bytesTaken = true;
+    ahead->tree = std::move(taken.tree);
     return S_OK;
   }
   ++_readCount;
@@ -185,9 +174,17 @@ void QORZephImportManagerImpl::Load(int index, const QORUnicodeString& name) {
   size_t size = 0;
   std::unique_ptr<QORLightXmlDocument> document;
   const bool diagnose = QORDiagnostics::IsEnabled();
+  // The entry's own budget, or what the archive's budget has beside the
+  // trees held now, whichever is less: trees let go are evicted for it.
+  const size_t archiveBudget = QORXmlTreeBudget::ArchiveBytes();
+  const size_t entryBudget = QORXmlTreeBudget::EntryBytes();
+  const size_t room = archiveBudget > _heldBytes ? archiveBudget - _heldBytes : 0;
+  const size_t budget = std::min(entryBudget, room);
   // A damaged or oversized entry is remembered as unparsable as well: its
   // bytes would not change on a second read.
   bool takenAhead = false;
+  Ahead ahead;
+  ahead.treeBudget = budget;
   HRESULT read = E_FAIL;
   if (cached.bytes && cached.byteCount <= ReadLimit()) {
     // Bytes kept from the parse before the tree was evicted: counted
@@ -203,23 +200,26 @@ void QORZephImportManagerImpl::Load(int index, const QORUnicodeString& name) {
     read = S_OK;
   } else {
     FreeBytes(cached);
-    read = ReadEntry(index, bytes, size, &takenAhead);
+    read = ReadEntry(index, bytes, size, &ahead);
+    takenAhead = ahead.bytesTaken;
   }
   if (SUCCEEDED(read)) {
     ++_parseCount;
     std::string why;
-    // The entry's own budget, or what the archive's budget has beside the
-    // trees held now, whichever is less: trees let go are evicted for it.
-    const size_t archiveBudget = QORXmlTreeBudget::ArchiveBytes();
-    const size_t entryBudget = QORXmlTreeBudget::EntryBytes();
-    const size_t room = archiveBudget > _heldBytes ? archiveBudget - _heldBytes : 0;
-    const size_t budget = std::min(entryBudget, room);
     // Room for the parse before it runs (a tree takes some times its
     // entry's bytes), and exactly its tree's share after.
-    constexpr size_t kTreeBytesPerEntryByte = 8;
     EvictFor(std::min(budget, size > budget / kTreeBytesPerEntryByte ? budget : size * kTreeBytesPerEntryByte),
              archiveBudget);
-    const HRESULT parsed = QORLightXmlDocument::Parse(bytes, size, document, diagnose ? &why : nullptr, budget);
+    // A tree a worker parsed is the one this parse would build: it took no
+    // more of its budget than this one allows. It is numbered now, in the
+    // order the trees of this thread's parses are.
+    HRESULT parsed = S_OK;
+    if (ahead.tree) {
+      document = std::move(ahead.tree);
+      document->Number();
+    } else {
+      parsed = QORLightXmlDocument::Parse(bytes, size, document, diagnose ? &why : nullptr, budget);
+    }
     if (document) {
       _treeBytes += document->GetByteCount();
       EvictFor(0, archiveBudget);
@@ -240,7 +240,7 @@ void QORZephImportManagerImpl::Load(int index, const QORUnicodeString& name) {
             parsed == QOR_E_OVER_BUDGET
                 ? QORDiagnosticError(QORDiagnosticRules::EntryOverBudget, "entry " + Quoted(name) + " is refused: " + refusal + budgets,
                                      text)
-            : LooksLikeXml(text, bytes, size)
+            : QORLooksLikeXml(text, bytes, size)
                 ? QORDiagnosticError(QORDiagnosticRules::EntryNotWellFormed, "entry " + Quoted(name) + " is not well-formed XML",
                                      text, why)
                 : QORDiagnosticNote(QORDiagnosticRules::EntryNotXml, "entry " + Quoted(name) + " is not XML", text, why));
@@ -455,12 +455,26 @@ void QORZephImportManagerImpl::StartWorkAhead() {
     QORZephEntrySource::Reopener reopen = _source->GetReopener();
     if (!reopen) return;
     std::vector<int> images;
-    for (int i = 0; i < static_cast<int>(_names.size()); ++i)
-      if (EndsWithAnyCase(_source->GetName(i), ".png")) images.push_back(i);
+    size_t xmlBytes = 0;
+    for (int i = 0; i < static_cast<int>(_names.size()); ++i) {
+      const std::string& name = _source->GetName(i);
+      if (QOREndsWithAnyCase(name, ".png")) images.push_back(i);
+      size_t size = 0;
+      uint32_t crc = 0;
+      if (QORLooksLikeXml(name, nullptr, 0) && _source->GetRecord(i, size, crc)) xmlBytes += size;
+    }
     const size_t openings =
         std::min({size_t{QORWorkAheadWorker::Count()}, kMostOpenings, kMostEntriesOpened / _names.size()});
-    auto task =
-        std::make_shared<QORZephWorkAhead>(std::move(reopen), _names.size(), openings, std::move(images), _limit);
+    // The workers parse too while the archive's trees can all stay within
+    // its budget. Beyond it, trees are evicted and those asked for again
+    // parsed again on this thread: trees built on the workers live in
+    // their malloc arenas and those built here in this thread's, and what
+    // each arena keeps at its most adds up (at 128,000 materials, 45 MiB
+    // more at the peak, for no time saved).
+    const size_t treeBudget =
+        xmlBytes <= QORXmlTreeBudget::ArchiveBytes() / kTreeBytesPerEntryByte ? QORXmlTreeBudget::EntryBytes() : 0;
+    auto task = std::make_shared<QORZephWorkAhead>(std::move(reopen), _names.size(), openings, std::move(images),
+                                                   _limit, treeBudget);
     if (QORWorkAheadWorker::Add(task)) _workAhead = std::move(task);
   } catch (const std::bad_alloc&) {
     // Nothing ahead: the walk and the loads do it all themselves.

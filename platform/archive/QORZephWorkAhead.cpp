@@ -5,14 +5,27 @@
 #include <algorithm>
 #include <array>
 
+#include "detail/QORLooksLikeXml.h"
+
 namespace {
 
-// How far the reading runs ahead of the walk: entries, and bytes held; an
-// entry larger than kAheadEntryBytes is the walk's to read, so that the
-// reads running at once add little to what is held.
+// How far the reading runs ahead of the walk: entries, and bytes held (an
+// entry's bytes, and once parsed its tree's charge); an entry larger than
+// kAheadEntryBytes is the walk's to read, and one whose parse takes more
+// than kAheadParseBytes of its budget the walk's to parse, so that the
+// reads and parses running at once add little to what is held.
 constexpr size_t kAheadEntries = 512;
 constexpr size_t kAheadBytes = 8u * 1024 * 1024;
 constexpr size_t kAheadEntryBytes = 2u * 1024 * 1024;
+constexpr size_t kAheadParseBytes = kAheadBytes;
+// A walk that has to wait for the entry a worker is reading and parsing
+// has caught up with the workers: they go on this many entries further and
+// leave those between to the walk. Left where they were, they would be on
+// the very entry that the walk asks for next, every time, and the two
+// would go through the archive in step, one always waiting for the other.
+// (Workers that only read are far quicker than the walk, and its waits
+// short: they are not moved.)
+constexpr size_t kWalkLead = 32;
 // The workers are woken when the walk has taken this many entries since
 // they were last woken, not for every entry.
 constexpr size_t kWakeEvery = kAheadEntries / 8;
@@ -23,10 +36,11 @@ constexpr size_t kGivenBackAtOnce = 64;
 }  // namespace
 
 QORZephWorkAhead::QORZephWorkAhead(QORZephEntrySource::Reopener reopen, size_t count, size_t openings,
-                                   std::vector<int> images, size_t limit)
+                                   std::vector<int> images, size_t limit, size_t treeBudget)
     : _reopen(std::move(reopen)),
       _images(std::move(images)),
       _limit(limit),
+      _treeBudget(std::min(treeBudget, kAheadParseBytes)),
       _count(count),
       _openings(std::max<size_t>(openings, 1)),
       _slots(new Slot[count]) {
@@ -59,13 +73,18 @@ bool QORZephWorkAhead::RunOne() {
   // the list: its storage is the walk's, and freed here it would go back
   // to the walk's memory pool under the lock that the walk allocates under.
   std::array<QORDecodeAhead::Bytes, kGivenBackAtOnce> givenBack;
+  std::array<std::unique_ptr<QORLightXmlDocument>, kGivenBackAtOnce> treesGivenBack;
   size_t freeing = 0;
   QORZephEntrySource* own = nullptr;
   {
     std::lock_guard<std::mutex> lock(_mutex);
-    for (; freeing < givenBack.size() && !_givenBack.empty(); ++freeing) {
-      givenBack[freeing] = std::move(_givenBack.back());
+    for (size_t i = 0; i < givenBack.size() && !_givenBack.empty(); ++i, ++freeing) {
+      givenBack[i] = std::move(_givenBack.back());
       _givenBack.pop_back();
+    }
+    for (size_t i = 0; i < treesGivenBack.size() && !_treesGivenBack.empty(); ++i, ++freeing) {
+      treesGivenBack[i] = std::move(_treesGivenBack.back());
+      _treesGivenBack.pop_back();
     }
     if (!entryWork() && !imageWork()) return freeing > 0;
     if (!_free.empty()) {
@@ -156,21 +175,34 @@ void QORZephWorkAhead::ReadEntry(QORZephEntrySource& own, size_t index) {
   // The CRC of what arrived, whatever this opening's directory says: the
   // walk compares it with its own.
   const uint32_t crc = ok ? static_cast<uint32_t>(crc32_z(0, bytes.get(), size)) : 0;
+  // Parsed as the walk would parse it, but under a budget of its own: the
+  // walk takes the tree only where its own budget would have let the same
+  // parse through. A parse that fails leaves the bytes alone, for the walk
+  // to parse and to tell why; the bytes go with a tree too, for the walk to
+  // parse again should it refuse the tree or evict it.
+  std::unique_ptr<QORLightXmlDocument> tree;
+  size_t peak = 0;
+  if (ok && _treeBudget > 0 && QORLooksLikeXml(*name, bytes.get(), size))
+    QORLightXmlDocument::ParseAhead(bytes.get(), size, tree, _treeBudget, peak);
   {
     std::lock_guard<std::mutex> lock(_mutex);
     Slot& slot = _slots[index];
     slot.state = ok ? State::Ready : State::Gone;
     if (ok) {
       slot.bytes = std::move(bytes);
+      slot.tree = std::move(tree);
+      slot.peak = peak;
       slot.size = size;
       slot.crc = crc;
       slot.name = name;
-      _held += size;
+      _held += HeldBy(slot);
     }
   }
   _read.notify_all();
   if (ok) ++QORWorkAheadWorker::entriesRead;
 }
+
+size_t QORZephWorkAhead::HeldBy(const Slot& slot) { return slot.size + (slot.tree ? slot.tree->GetByteCount() : 0); }
 
 void QORZephWorkAhead::ReadImage(QORZephEntrySource& own, int index, QORDecodeAhead::Bytes& bytes, size_t& size) {
   unsigned char* read = nullptr;
@@ -182,8 +214,8 @@ void QORZephWorkAhead::ReadImage(QORZephEntrySource& own, int index, QORDecodeAh
   }
 }
 
-bool QORZephWorkAhead::TakeEntry(const QORZephEntrySource& source, int index, size_t limit,
-                                 QORDecodeAhead::Bytes& bytes, size_t& size) {
+bool QORZephWorkAhead::TakeEntry(const QORZephEntrySource& source, int index, size_t limit, size_t treeBudget,
+                                 Taken& taken) {
   if (index < 0 || static_cast<size_t>(index) >= _count) return false;
   const size_t at = static_cast<size_t>(index);
   Slot slot;
@@ -197,10 +229,15 @@ bool QORZephWorkAhead::TakeEntry(const QORZephEntrySource& source, int index, si
       _walk = at + 1;
     }
     Slot& held = _slots[at];
+    // Not at the walk's first entry, which it asks for as the workers
+    // start: they have not fallen behind it there.
+    if (held.state == State::Reading && _treeBudget > 0 && _walk == at + 1 && at > 0)
+      _cursor = std::max(_cursor, _walk + kWalkLead);
     _read.wait(lock, [&] { return held.state != State::Reading; });
     if (held.state == State::Ready) {
-      wake = wake || (_held >= kAheadBytes / 2 && _held - held.size < kAheadBytes / 2);
-      _held -= held.size;
+      const size_t size = HeldBy(held);
+      wake = wake || (_held >= kAheadBytes / 2 && _held - size < kAheadBytes / 2);
+      _held -= size;
       slot = std::move(held);
     }
     // Unread: the walk reads it itself and the workers pass it by.
@@ -215,15 +252,22 @@ bool QORZephWorkAhead::TakeEntry(const QORZephEntrySource& source, int index, si
   // failure.
   size_t expected = 0;
   uint32_t crc = 0;
+  bool usable = true;
   if (!source.GetRecord(index, expected, crc) || slot.size != expected || slot.crc != crc ||
       *slot.name != source.GetName(index)) {
     ++QORWorkAheadWorker::entriesRefused;
-    return false;
+    usable = false;
   }
-  if (slot.size > limit) return false;
-  bytes = std::move(slot.bytes);
-  size = slot.size;
+  // Past the bound now, the entry is the walk's to refuse; a tree whose
+  // parse took more than the walk's budget now is one the walk's own parse
+  // would not build: the walk parses the bytes, to fail as it fails.
+  if (slot.tree && (!usable || slot.size > limit || slot.peak > treeBudget)) GiveBack(std::move(slot.tree));
+  if (!usable || slot.size > limit) return false;
+  taken.bytes = std::move(slot.bytes);
+  taken.tree = std::move(slot.tree);
+  taken.size = slot.size;
   ++QORWorkAheadWorker::entriesTaken;
+  if (taken.tree) ++QORWorkAheadWorker::treesTaken;
   return true;
 }
 
@@ -232,5 +276,13 @@ void QORZephWorkAhead::GiveBack(QORDecodeAhead::Bytes bytes) {
   try {
     _givenBack.push_back(std::move(bytes));
   } catch (...) {  // no room to hold them: freed here after all
+  }
+}
+
+void QORZephWorkAhead::GiveBack(std::unique_ptr<QORLightXmlDocument> tree) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  try {
+    _treesGivenBack.push_back(std::move(tree));
+  } catch (...) {
   }
 }

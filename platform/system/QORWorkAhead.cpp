@@ -17,6 +17,7 @@
 
 std::atomic<size_t> QORWorkAheadWorker::entriesRead{0};
 std::atomic<size_t> QORWorkAheadWorker::entriesTaken{0};
+std::atomic<size_t> QORWorkAheadWorker::treesTaken{0};
 std::atomic<size_t> QORWorkAheadWorker::entriesRefused{0};
 std::atomic<size_t> QORWorkAheadWorker::imagesDecoded{0};
 std::atomic<size_t> QORWorkAheadWorker::imagesTaken{0};
@@ -126,6 +127,8 @@ unsigned QORWorkAhead::GetWorkerCount() { return QORWorkAheadWorker::Count(); }
 size_t QORWorkAhead::GetEntriesRead() { return QORWorkAheadWorker::entriesRead; }
 
 size_t QORWorkAhead::GetEntriesTaken() { return QORWorkAheadWorker::entriesTaken; }
+
+size_t QORWorkAhead::GetTreesTaken() { return QORWorkAheadWorker::treesTaken; }
 
 size_t QORWorkAhead::GetEntriesRefused() { return QORWorkAheadWorker::entriesRefused; }
 

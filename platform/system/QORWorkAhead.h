@@ -1,13 +1,14 @@
 // Work done ahead on worker threads while a host allows it: inside a
-// Scope, an import manager over a zip archive reads, inflates and checks
-// the entries ahead of the walk that asks for them, and decodes the
+// Scope, an import manager over a zip archive reads, inflates, checks and
+// parses the entries ahead of the walk that asks for them, and decodes the
 // archive's PNG images ahead of the loads of texture files. Every call
 // returns what it returns without the workers: the walk takes an entry's
-// bytes from a worker only when they are those of the very entry its own
-// opening of the archive names (same index, name, size and CRC-32 of the
-// inflated bytes), and a texture file takes pixels decoded ahead only when
-// its bytes are exactly those that were decoded. Anything the workers
-// could not do is done where it is asked for, as it always is.
+// bytes or tree from a worker only when they are those of the very entry
+// its own opening of the archive names (same index, name, size and CRC-32
+// of the inflated bytes), a tree only when its own parse would have built
+// it, and a texture file takes pixels decoded ahead only when its bytes
+// are exactly those that were decoded. Anything the workers could not do
+// is done where it is asked for, as it always is.
 //
 // One worker for each processor of the process's affinity mask beyond the
 // first (at most eight); what they hold for work not yet asked for is
@@ -41,12 +42,14 @@ public:
   static unsigned GetWorkerCount();
 
   // Since the process started, for tests and benchmarks: entries the
-  // workers read ahead, entries whose bytes the walk took from them,
-  // entries read ahead that were not the walk's entry (the archive changed
-  // under the import), images decoded, and images whose pixels a texture
-  // load took.
+  // workers read ahead, entries the walk took from them (their bytes or
+  // their trees), of those the ones it took as trees parsed ahead, entries
+  // read ahead that were not the walk's entry (the archive changed under
+  // the import), images decoded, and images whose pixels a texture load
+  // took.
   static size_t GetEntriesRead();
   static size_t GetEntriesTaken();
+  static size_t GetTreesTaken();
   static size_t GetEntriesRefused();
   static size_t GetImagesDecoded();
   static size_t GetImagesTaken();

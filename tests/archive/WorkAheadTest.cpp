@@ -39,6 +39,14 @@ Bytes Png(int seed) {
   return qortest::EncodePNG(4, 4, 4, pixels);
 }
 
+// depth elements, each inside the one before.
+std::string Nested(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<d>";
+  for (int i = 0; i < depth; ++i) text += "</d>";
+  return text;
+}
+
 // Many small XML entries (a few damaged or not XML at all) with images among
 // them; text marks every entry's content.
 std::vector<QORZephArchive::Entry> Entries(const std::string& text, int count = 1500) {
@@ -49,6 +57,10 @@ std::vector<QORZephArchive::Entry> Entries(const std::string& text, int count = 
       entries.push_back(TextEntry(name + ".xml", "<Broken at='" + std::to_string(i) + "'>"));
     else if (i % 250 == 9)
       entries.push_back(TextEntry(name + ".txt", "plain words " + text));
+    else if (i % 250 == 11)  // XML by its first character, not by its name
+      entries.push_back(TextEntry(name + ".txt", "  <Unclosed n='" + std::to_string(i) + "'><a></Unclosed>"));
+    else if (i % 250 == 13)  // well-formed, but nested too deep
+      entries.push_back(TextEntry(name + ".xml", Nested(600)));
     else if (i % 100 == 3)
       entries.push_back(BinaryEntry(name + ".png", Png(i)));
     else
@@ -58,10 +70,13 @@ std::vector<QORZephArchive::Entry> Entries(const std::string& text, int count = 
 }
 
 // What the walk sees of every entry in archive order: the result, the
-// root's tag and attributes, and every reason the diagnostics heard.
-std::vector<std::string> Walk(QORIZephImportManager& manager) {
+// root's tag and attributes, and every reason the diagnostics heard; with
+// serials, the tree's serial counted from the first tree's, which tells
+// the order in which the trees were taken into use.
+std::vector<std::string> Walk(QORIZephImportManager& manager, bool serials = false) {
   std::vector<std::string> seen;
   QORDiagnostics::SetEnabled(true);
+  unsigned long long first = 0;
   for (int i = 0; i < manager.GetEntryCount(); ++i) {
     const QORUnicodeString name = manager.GetEntryName(i);
     QORLightXmlElementItf* root = nullptr;
@@ -70,6 +85,10 @@ std::vector<std::string> Walk(QORIZephImportManager& manager) {
     if (root)
       line += " <" + root->GetTagName().ToUTF8() + " n=" + root->GetAttributeValue("n").ToUTF8() +
               " text=" + root->GetAttributeValue("text").ToUTF8() + ">";
+    if (root && serials) {
+      if (!first) first = root->GetDocumentSerial();
+      line += " serial+" + std::to_string(root->GetDocumentSerial() - first);
+    }
     for (const QORDiagnostic& reason : QORDiagnostics::Take())
       line += " [" + reason.rule + ": " + reason.message + ": " + reason.cause + "]";
     seen.push_back(line);
@@ -131,21 +150,46 @@ TEST_F(WorkAhead, WalkSeesWhatItSeesWithoutIt) {
   {
     QORRefPtr<QORIZephImportManager> manager = Open(path);
     ASSERT_TRUE(manager);
-    plain = Walk(*manager);
+    plain = Walk(*manager, true);
   }
   const size_t takenBefore = QORWorkAhead::GetEntriesTaken();
+  const size_t treesBefore = QORWorkAhead::GetTreesTaken();
   std::vector<std::string> ahead;
   {
     QORWorkAhead::Scope scope;
     QORRefPtr<QORIZephImportManager> manager = Open(path);
     ASSERT_TRUE(manager);
     ASSERT_NO_FATAL_FAILURE(StartAndLetItRead(*manager, 100));
-    ahead = Walk(*manager);
+    ahead = Walk(*manager, true);
     // And once more: every tree is kept, none read twice.
-    EXPECT_EQ(Walk(*manager), plain);
+    EXPECT_EQ(Walk(*manager, true), plain);
   }
   EXPECT_EQ(ahead, plain);
   EXPECT_GT(QORWorkAhead::GetEntriesTaken(), takenBefore) << "the worker read nothing the walk took";
+  EXPECT_GT(QORWorkAhead::GetTreesTaken(), treesBefore) << "the worker parsed nothing the walk took";
+}
+
+// An archive whose trees would not all fit its budget: read ahead, never
+// parsed ahead, and the walk the same.
+TEST_F(WorkAhead, TreesThatWouldNotAllFitTheBudgetAreNotParsedAhead) {
+  qortest::ScopedEnv archiveBudget("QOR_XML_ARCHIVE_BUDGET_MB", "1");
+  // Some 200 KB of XML: more than an eighth of the budget.
+  const std::string path = qortest::WriteZip(dir.file("a.zeph"), Entries(std::string(100, 'x')));
+  std::vector<std::string> plain;
+  {
+    QORRefPtr<QORIZephImportManager> manager = Open(path);
+    ASSERT_TRUE(manager);
+    plain = Walk(*manager, true);
+  }
+  const size_t takenBefore = QORWorkAhead::GetEntriesTaken();
+  const size_t treesBefore = QORWorkAhead::GetTreesTaken();
+  QORWorkAhead::Scope scope;
+  QORRefPtr<QORIZephImportManager> manager = Open(path);
+  ASSERT_TRUE(manager);
+  ASSERT_NO_FATAL_FAILURE(StartAndLetItRead(*manager, 100));
+  EXPECT_EQ(Walk(*manager, true), plain);
+  EXPECT_GT(QORWorkAhead::GetEntriesTaken(), takenBefore);
+  EXPECT_EQ(QORWorkAhead::GetTreesTaken(), treesBefore);
 }
 
 TEST_F(WorkAhead, ArchiveReplacedAfterOpeningIsReadOnlyByTheManager) {
@@ -184,6 +228,55 @@ TEST_F(WorkAhead, EntryBoundLoweredAfterTheWorkerReadStillRefuses) {
   EXPECT_LT(manager->GetEntryRootElement("large.xml", root), 0);
   EXPECT_EQ(root, nullptr);
   EXPECT_EQ(manager->GetEntryRootElement(manager->GetEntryName(1), root), S_OK);
+}
+
+// count empty elements under one root: about 150 bytes of tree each.
+std::string ManyElements(int count) {
+  std::string text = "<r>";
+  for (int i = 0; i < count; ++i) text += "<a/>";
+  return text + "</r>";
+}
+
+// The trees a host holds leave less of the archive's budget than a worker's
+// parse of the next entry took: the walk refuses that tree and parses the
+// entry itself, to refuse it with its own reason, naming what it holds.
+TEST_F(WorkAhead, TreeOverTheBudgetLeftAtTheRequestIsRefusedAsWithoutIt) {
+  qortest::ScopedEnv archiveBudget("QOR_XML_ARCHIVE_BUDGET_MB", "6");
+  // Each about 3 MiB of tree, and more while it is parsed: one held leaves
+  // too little room for the parse of the other.
+  std::vector<QORZephArchive::Entry> entries = {TextEntry("held.xml", ManyElements(20000))};
+  for (int i = 0; i < 40; ++i) entries.push_back(TextEntry("e" + std::to_string(i) + ".xml", "<e/>"));
+  entries.push_back(TextEntry("other.xml", ManyElements(20000)));
+  entries.push_back(TextEntry("after.xml", "<after/>"));
+  const std::string path = qortest::WriteZip(dir.file("a.zeph"), entries);
+  // held.xml first, held to the end; then the rest in order.
+  const auto requests = [](QORIZephImportManager& manager) {
+    std::vector<std::string> seen = Walk(manager);
+    QORLightXmlElementItf* root = nullptr;
+    seen.push_back("again " + std::to_string(manager.GetEntryRootElement("other.xml", root)));
+    return seen;
+  };
+  std::vector<std::string> plain;
+  {
+    QORRefPtr<QORIZephImportManager> manager = Open(path);
+    ASSERT_TRUE(manager);
+    plain = requests(*manager);
+  }
+  ASSERT_NE(plain[41].find("entry-over-budget"), std::string::npos) << plain[41];
+  ASSERT_NE(plain[41].find("held by 41 trees: 'held.xml'"), std::string::npos) << plain[41];
+
+  QORWorkAhead::Scope scope;
+  QORRefPtr<QORIZephImportManager> manager = Open(path);
+  ASSERT_TRUE(manager);
+  // Every entry after the first read and parsed ahead.
+  ASSERT_NO_FATAL_FAILURE(StartAndLetItRead(*manager, entries.size() - 1));
+  const size_t takenBefore = QORWorkAhead::GetEntriesTaken();
+  const size_t treesBefore = QORWorkAhead::GetTreesTaken();
+  EXPECT_EQ(requests(*manager), plain);
+  // The 42 entries after held.xml came from the worker, all but other.xml
+  // as trees.
+  EXPECT_EQ(QORWorkAhead::GetEntriesTaken(), takenBefore + entries.size() - 1);
+  EXPECT_EQ(QORWorkAhead::GetTreesTaken(), treesBefore + entries.size() - 2);
 }
 
 TEST_F(WorkAhead, TextureLoadTakesPixelsOnlyForTheSameBytes) {

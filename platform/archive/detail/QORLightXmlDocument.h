@@ -94,6 +94,17 @@ public:
   // it the result is QOR_E_OVER_BUDGET and there is no document.
   static HRESULT Parse(const unsigned char* bytes, size_t size, std::unique_ptr<QORLightXmlDocument>& document,
                        std::string* reason = nullptr, size_t budget = static_cast<size_t>(-1));
+  // The same parse on any thread, for a tree made before it is asked for:
+  // its elements have no serial until Number gives them one, and peak
+  // receives the most of budget the parse had in use at once. Parse of the
+  // same bytes under any budget of at least peak builds the same tree
+  // (names aside, which may be the process's strings or the document's
+  // own), and under a lower one fails for its budget.
+  static HRESULT ParseAhead(const unsigned char* bytes, size_t size, std::unique_ptr<QORLightXmlDocument>& document,
+                            size_t budget, size_t& peak);
+  // Gives every element the next serial, as Parse does; on the main
+  // thread, which counts them.
+  void Number();
 
   // What the tree takes, as charged against its budget.
   size_t GetByteCount() const { return _bytes; }
@@ -102,6 +113,8 @@ public:
   size_t GetElementCount() const { return _elements.Used(); }
 
 private:
+  static HRESULT Build(const unsigned char* bytes, size_t size, std::unique_ptr<QORLightXmlDocument>& document,
+                       std::string* reason, size_t budget, size_t* peak);
   // A tree repeats a few names over and over: the last name seen in each
   // slot of a cheap mix of length and end bytes is tried first. Kept by the
   // parse, not the document, which lives on.

@@ -29,12 +29,18 @@ public:
   bool Charge(size_t bytes);
   bool Exceeded() const { return _exceeded; }
   size_t Limit() const { return _limit; }
+  // The most that was charged at once. A step fails only when it would take
+  // what is charged past the limit, so the same steps under any limit of at
+  // least this all succeed alike, and under a lower one some step fails.
+  size_t Peak() const { return _peak; }
 
 private:
   friend struct ScopeAccess;
+  void Add(size_t bytes);
   Scope* _outer;
   size_t _limit;
   size_t _used = 0;
+  size_t _peak = 0;
   bool _exceeded = false;
 };
 

@@ -104,12 +104,20 @@ public:
 
 private:
   int FindEntry(const QORUnicodeString& name) const;
+  // What Load takes from the work ahead in place of a read: the bytes a
+  // worker read (bytesTaken: given back with QORZephWorkAhead::GiveBack),
+  // and the tree it parsed from them when that parse took no more than
+  // treeBudget.
+  struct Ahead {
+    size_t treeBudget = 0;
+    bool bytesTaken = false;
+    std::unique_ptr<QORLightXmlDocument> tree;  // not numbered yet
+  };
   // Reads the entry, within the entry size bound and what the archive's
-  // inflate budget has left; with takenAhead, taken from the work ahead
-  // when a worker read it already, and takenAhead says so (such bytes go
-  // back with QORZephWorkAhead::GiveBack). The one place where a worker's
-  // bytes come in.
-  HRESULT ReadEntry(int index, unsigned char*& bytes, size_t& size, bool* takenAhead = nullptr);
+  // inflate budget has left; with ahead, taken from the work ahead when a
+  // worker read it already. The one place where a worker's bytes and trees
+  // come in.
+  HRESULT ReadEntry(int index, unsigned char*& bytes, size_t& size, Ahead* ahead = nullptr);
   // The most a read may inflate now: the entry size bound, or what the
   // archive's inflate budget has left if that is less.
   size_t ReadLimit() const;

@@ -38,6 +38,7 @@ void AtStop(void (*clear)());
 // Counters behind QORWorkAhead's.
 extern std::atomic<size_t> entriesRead;
 extern std::atomic<size_t> entriesTaken;
+extern std::atomic<size_t> treesTaken;
 extern std::atomic<size_t> entriesRefused;
 extern std::atomic<size_t> imagesDecoded;
 extern std::atomic<size_t> imagesTaken;
