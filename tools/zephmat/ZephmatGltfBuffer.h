@@ -30,6 +30,8 @@ public:
   void AppendTo(ZephmatOutputFile& out) const;
   // The buffer's bytes as one string (small buffers: a .gltf's sphere).
   std::string Joined() const;
+  // The bytes of a view's piece.
+  std::string_view Bytes(size_t view) const { return _pieces[view].bytes; }
 
 private:
   struct Piece {

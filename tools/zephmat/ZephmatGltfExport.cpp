@@ -35,6 +35,7 @@
 #include "ZephmatJsonMember.h"
 #include "ZephmatJsonWriter.h"
 #include "ZephmatOutputFolder.h"
+#include "ZephmatPreviewGlb.h"
 #include "ZephmatSceneSource.h"
 #include "ZephmatSideFiles.h"
 #include "ZephmatSphere.h"
@@ -173,12 +174,16 @@ void AppendNumber(std::string& out, double value) {
 // A JSON value's text, never failing on bytes that are no UTF-8.
 std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+json AssetJson() { return {{"generator", std::string("zephmat ") + ZEPHMAT_VERSION}, {"version", "2.0"}}; }
+
 class SceneWriter {
 public:
   SceneWriter(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, std::string stem, bool binary)
       : _source(source), _files(folder, std::move(stem)), _binary(binary) {}
 
   bool Write(ZephmatOutputFile& out, ZephmatSceneWriting writing, std::string& error);
+  // The page's scene is made too, once the scene's parts are complete.
+  void MakePageScene(ZephmatPageScene& page) { _page = &page; }
   const std::vector<std::string>& SideFiles() const { return _files.Written(); }
   const ZephmatGltfBuffer& Binary() const { return _buffer; }
 
@@ -212,14 +217,17 @@ private:
   // textures, images, samplers and extensions. False with error when the
   // buffer's side file cannot be written.
   bool WriteRest(ZephmatOutputFile& out, std::string& error);
+  void MakePage(ZephmatPageScene& page) const;
 
   const ZephmatSceneSource& _source;
   ZephmatSideFiles _files;
   bool _binary;
 
   ZephmatGltfBuffer _buffer;
+  ZephmatPageScene* _page = nullptr;
   json _accessors = json::array();
-  std::string _primitiveText;  // the sphere's primitive up to its material
+  json _primitive;             // the sphere's primitive without a material
+  std::string _primitiveText;  // the same as text up to its material
   int _columns = 1;            // of the grid of spheres
   // The materials as JSON text, one after the other: there is one per
   // material, and a tree of them all would only be dumped.
@@ -345,14 +353,14 @@ bool SceneWriter::Convert(int material, std::string& error) {
 
 void SceneWriter::WriteStart(ZephmatOutputFile& out, size_t spheres) {
   // The primitive's members but the material, whose index closes it.
-  _primitiveText = Dump(SpherePrimitive(_buffer, _accessors));
+  _primitive = SpherePrimitive(_buffer, _accessors);
+  _primitiveText = Dump(_primitive);
   _primitiveText.back() = ',';
   _primitiveText += R"("material":)";
   // A square grid of the spheres there will be.
   _columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(spheres)))));
   // glTF has no empty arrays: a scene without spheres has no node list.
-  out.Append(R"({"asset":)" + json({{"generator", std::string("zephmat ") + ZEPHMAT_VERSION}, {"version", "2.0"}}).dump() +
-             R"(,"scene":0)");
+  out.Append(R"({"asset":)" + AssetJson().dump() + R"(,"scene":0)");
   if (spheres > 0) out.Append(R"(,"nodes":[)");
 }
 
@@ -537,7 +545,70 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
   return WriteRest(out, error);
 }
 
+void SceneWriter::MakePage(ZephmatPageScene& page) const {
+  // As the scene read back gives it: the document's members in key order,
+  // the images (null when there are none) moved to the scripts, their
+  // views left empty, the other views' bytes in a binary chunk of their own.
+  json views = _buffer.Views(), images = _images;
+  std::string binary;
+  if (_images.empty()) {
+    binary = _buffer.Joined();
+    binary.resize((binary.size() + 3) / 4 * 4, '\0');
+  } else {
+    ZephmatPreviewImageScripts scripts;
+    std::vector<bool> moved(views.size(), false);
+    for (json& image : images) {
+      const size_t view = image["bufferView"].get<size_t>();
+      moved[view] = true;
+      image["uri"] = scripts.Add(image["mimeType"].get<std::string>(), _buffer.Bytes(view));
+      image.erase("bufferView");
+    }
+    page.imageScripts = scripts.Finish();
+    for (size_t i = 0; i < views.size(); ++i) {
+      if (moved[i]) {
+        views[i]["byteOffset"] = 0;
+        views[i]["byteLength"] = 0;
+        continue;
+      }
+      binary.resize((binary.size() + 3) / 4 * 4, '\0');
+      views[i]["byteOffset"] = binary.size();
+      binary += _buffer.Bytes(i);
+    }
+    binary.resize((binary.size() + 3) / 4 * 4, '\0');
+  }
+  const size_t byteLength = _images.empty() ? _buffer.Size() : binary.size();
+  std::string text = R"({"accessors":)" + Dump(_accessors) + R"(,"asset":)" + Dump(AssetJson()) +
+                     R"(,"bufferViews":)" + Dump(views) + R"(,"buffers":[{"byteLength":)" +
+                     std::to_string(byteLength) + "}]";
+  if (!_extensions.empty()) text += R"(,"extensionsUsed":)" + Dump(json(_extensions));
+  text += R"(,"images":)" + (_images.empty() ? std::string("null") : Dump(images));
+  if (!_order.empty()) {
+    // A primitive's "material" stands between its "indices" and "mode".
+    json head = _primitive;
+    head.erase("mode");
+    std::string primitive = Dump(head);
+    primitive.back() = ',';
+    primitive += R"("material":)";
+    const std::string mode = R"(,"mode":)" + Dump(_primitive["mode"]) + "}]}";
+    text += R"(,"materials":[)" + _materialsText + R"(],"meshes":[)";
+    for (size_t index = 0; index < _order.size(); ++index) {
+      const int material = _order[index];
+      if (index > 0) text += ',';
+      text += R"({"name":)";
+      AppendString(text, _meshOf[static_cast<size_t>(material)].name);
+      text += R"(,"primitives":[)" + primitive + std::to_string(index) + mode;
+      page.meshOf.try_emplace(_source.MaterialId(material), static_cast<int>(index));
+    }
+    text += ']';
+  }
+  if (!_samplers.empty()) text += R"(,"samplers":)" + Dump(_samplers);
+  if (!_textures.empty()) text += R"(,"textures":)" + Dump(_textures);
+  text += '}';
+  page.glb = PreviewGlb(std::move(text), binary);
+}
+
 bool SceneWriter::WriteRest(ZephmatOutputFile& out, std::string& error) {
+  if (_page) MakePage(*_page);
   json buffer = {{"byteLength", _buffer.Size()}};
   if (!_binary) {
     std::string name;
@@ -593,8 +664,11 @@ bool ExportGltf(const json& report, ZephmatOutputFolder& folder, const std::stri
   return ExportScene(ZephmatJsonSceneSource(report), folder, name, written, error);
 }
 
-bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, const std::string& name,
-                std::vector<std::string>& written, std::string& error, ZephmatSceneWriting writing) {
+namespace {
+
+bool Export(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, const std::string& name,
+            std::vector<std::string>& written, std::string& error, ZephmatSceneWriting writing,
+            ZephmatPageScene* page) {
   std::string extension = fs::path(name).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension != ".gltf" && extension != ".glb") {
@@ -605,6 +679,7 @@ bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, 
   std::unique_ptr<ZephmatOutputFile> out = folder.Create(name, error);
   if (!out) return false;
   SceneWriter writer(source, folder, fs::path(name).stem().string(), binary);
+  if (page) writer.MakePageScene(*page);
   // A .glb: a 12-byte header and the JSON chunk's 8-byte header, filled in
   // at the end.
   if (binary) out->Append(std::string(20, '\0'));
@@ -641,6 +716,18 @@ bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, 
   written = writer.SideFiles();
   written.push_back(folder.PathOf(name));
   return true;
+}
+
+}  // namespace
+
+bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, const std::string& name,
+                std::vector<std::string>& written, std::string& error, ZephmatSceneWriting writing) {
+  return Export(source, folder, name, written, error, writing, nullptr);
+}
+
+bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, const std::string& name,
+                std::vector<std::string>& written, ZephmatPageScene& page, std::string& error) {
+  return Export(source, folder, name, written, error, ZephmatSceneWriting::Parallel, &page);
 }
 
 bool ExportGltf(const json& report, const std::string& out, std::vector<std::string>& written, std::string& error) {

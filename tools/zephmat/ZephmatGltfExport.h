@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ZephmatOutputFolder;
@@ -34,6 +35,23 @@ enum class ZephmatSceneWriting { Parallel, Plain };
 bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, const std::string& name,
                 std::vector<std::string>& written, std::string& error,
                 ZephmatSceneWriting writing = ZephmatSceneWriting::Parallel);
+
+// What the preview page takes of its .glb scene, made as the scene is
+// written instead of read back from the file: the bytes that reading the
+// file back gives (ZephmatPreviewData.cpp, PageGlb).
+struct ZephmatPageScene {
+  // The page's GLB: the scene's JSON without the node graph ("nodes",
+  // "scenes", "scene"), as a dumped tree orders its keys, its images moved
+  // out of the binary chunk into the scripts.
+  std::string glb;
+  std::vector<std::string> imageScripts;
+  // Each report material's mesh, by report id.
+  std::unordered_map<std::string, int> meshOf;
+};
+
+// Exports a .glb scene in parallel and makes the page's from it.
+bool ExportScene(const ZephmatSceneSource& source, ZephmatOutputFolder& folder, const std::string& name,
+                std::vector<std::string>& written, ZephmatPageScene& page, std::string& error);
 
 // A node's name: the material's name and where the element stands
 // ("Wood on Face[2]").

@@ -16,6 +16,7 @@
 #include "ZephmatGltfExport.h"
 #include "ZephmatGltfImages.h"
 #include "ZephmatJsonWriter.h"
+#include "ZephmatPreviewGlb.h"
 #include "ZephmatPreviewSceneSource.h"
 #include "ZephmatReport.h"
 
@@ -23,26 +24,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Base64(const unsigned char* bytes, size_t size) {
-  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((size + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < size; i += 3) {
-    const unsigned n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out += {alphabet[n >> 18], alphabet[(n >> 12) & 63], alphabet[(n >> 6) & 63], alphabet[n & 63]};
-  }
-  if (i < size) {
-    unsigned n = bytes[i] << 16;
-    if (i + 1 < size) n |= bytes[i + 1] << 8;
-    out += alphabet[n >> 18];
-    out += alphabet[(n >> 12) & 63];
-    out += i + 1 < size ? alphabet[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
 
 // The report's material ids in its own numbering (m1, m2, ..., m10), not
 // in the object's text order (m1, m10, m2); an id of another form goes last.
@@ -149,16 +130,6 @@ uint32_t Word(const std::string& bytes, size_t at) {
   return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
-void AppendWord(std::string& bytes, uint32_t word) {
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((word >> (8 * i)) & 0xff);
-}
-
-// Images leave the page's GLB for scripts of about this many bytes each,
-// loaded when a thumbnail first needs one of their images: at 16,000
-// materials they are two thirds of the scene, and the page's first screen
-// needs a handful.
-constexpr size_t kImageScriptBytes = 1 << 20;
-
 std::string ImageScriptName(size_t index) { return "scene-images-" + std::to_string(index) + ".js"; }
 
 // Moves the images held in the BIN chunk into image scripts, each image
@@ -179,15 +150,7 @@ std::string MoveImages(json& document, std::string_view binary, std::vector<std:
   for (const json& view : views)
     if (!inChunk(view)) return std::string(binary);
   std::vector<bool> moved(views.size(), false);
-  std::string script;
-  size_t inScript = 0;
-  const auto finishScript = [&] {
-    if (inScript == 0) return;
-    scripts.push_back("(window.ZEPHMAT_IMAGES = window.ZEPHMAT_IMAGES || {})[" + std::to_string(scripts.size()) + "] = [" +
-                      script + "];\n");
-    script.clear();
-    inScript = 0;
-  };
+  ZephmatPreviewImageScripts moving;
   for (json& image : images) {
     const json& view = Member(image, "bufferView");
     const json& type = Member(image, "mimeType");
@@ -196,13 +159,10 @@ std::string MoveImages(json& document, std::string_view binary, std::vector<std:
     const std::string_view bytes =
         binary.substr(where.value("byteOffset", uint64_t{0}), where["byteLength"].get<uint64_t>());
     moved[view.get<size_t>()] = true;
-    script += (inScript ? ",[" : "[") + json(type).dump() + ",\"" +
-              Base64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) + "\"]";
-    image["uri"] = "zephmat-image:" + std::to_string(scripts.size()) + "/" + std::to_string(inScript++);
+    image["uri"] = moving.Add(type.get<std::string>(), bytes);
     image.erase("bufferView");
-    if (script.size() >= kImageScriptBytes) finishScript();
   }
-  finishScript();
+  scripts = moving.Finish();
   std::string kept;
   for (size_t i = 0; i < views.size(); ++i) {
     json& view = views[i];
@@ -247,22 +207,7 @@ std::string PageGlb(const std::string& glb, std::unordered_map<std::string, int>
   std::string binary;
   if (glb.size() >= binaryAt + 8 && Word(glb, binaryAt + 4) == kBin && Word(glb, binaryAt) <= glb.size() - binaryAt - 8)
     binary = MoveImages(document, std::string_view(glb).substr(binaryAt + 8, Word(glb, binaryAt)), imageScripts);
-  std::string text = document.dump(-1, ' ', false, json::error_handler_t::replace);
-  while (text.size() % 4 != 0) text += ' ';
-  std::string page;
-  page.reserve(28 + text.size() + binary.size());
-  AppendWord(page, kMagic);
-  AppendWord(page, 2);
-  AppendWord(page, static_cast<uint32_t>(20 + text.size() + (binary.empty() ? 0 : 8 + binary.size())));
-  AppendWord(page, static_cast<uint32_t>(text.size()));
-  AppendWord(page, kJson);
-  page += text;
-  if (!binary.empty()) {
-    AppendWord(page, static_cast<uint32_t>(binary.size()));
-    AppendWord(page, kBin);
-    page += binary;
-  }
-  return page;
+  return PreviewGlb(document.dump(-1, ' ', false, json::error_handler_t::replace), binary);
 }
 
 std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
@@ -430,11 +375,12 @@ bool WritePreviewData(ZephmatOutputFolder& folder, const json& report, const std
 }
 
 bool WritePreviewData(ZephmatOutputFolder& folder, const ZephmatReport& report,
-                      const std::unordered_map<std::string, std::string>& names, const std::string& glb,
+                      const std::unordered_map<std::string, std::string>& names, const ZephmatPageScene& pageScene,
                       std::string& error) {
-  std::unordered_map<std::string, int> meshOf;
-  std::string pageGlb;
-  if (!PageScene(folder, glb, meshOf, pageGlb, error)) return false;
+  for (size_t i = 0; i < pageScene.imageScripts.size(); ++i)
+    if (!folder.Write(ImageScriptName(i), pageScene.imageScripts[i], error)) return false;
+  const std::unordered_map<std::string, int>& meshOf = pageScene.meshOf;
+  const std::string& pageGlb = pageScene.glb;
   std::unique_ptr<ZephmatOutputFile> scene = folder.Create("scene.js", error);
   if (!scene) return false;
   ZephmatOutputFile& out = *scene;
@@ -498,8 +444,8 @@ bool WritePreviewScene(ZephmatOutputFolder& folder, const json& report, std::str
 bool WritePreviewScene(ZephmatOutputFolder& folder, const ZephmatReport& report,
                        const std::unordered_map<std::string, std::string>& names, std::string& error) {
   std::vector<std::string> written;
-  if (!ExportScene(ZephmatPreviewSceneSource(report, names), folder, "scene.glb", written, error)) return false;
-  std::string bytes;
-  if (!folder.Read("scene.glb", bytes, error)) return false;
-  return WritePreviewData(folder, report, names, bytes, error);
+  // The page's scene is made as the scene is written, not read back.
+  ZephmatPageScene page;
+  if (!ExportScene(ZephmatPreviewSceneSource(report, names), folder, "scene.glb", written, page, error)) return false;
+  return WritePreviewData(folder, report, names, page, error);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "ZephmatGltfExport.h"
 #include "ZephmatOutputFolder.h"
 
 class ZephmatReport;
@@ -32,11 +33,11 @@ bool WritePreviewData(ZephmatOutputFolder& folder, const nlohmann::json& report,
                       std::string& error);
 
 // The same from the report of an import in this process, streamed as it is
-// read, without a tree of the report: the same bytes. names are the
-// archive's names by material key, which the page's materials carry as
-// their "name".
+// read, without a tree of the report, and from the page's scene that the
+// scene's writer made: the same bytes. names are the archive's names by
+// material key, which the page's materials carry as their "name".
 bool WritePreviewData(ZephmatOutputFolder& folder, const ZephmatReport& report,
-                      const std::unordered_map<std::string, std::string>& names, const std::string& glb,
+                      const std::unordered_map<std::string, std::string>& names, const ZephmatPageScene& page,
                       std::string& error);
 
 // The page's scene.glb, its image scripts and scene.js, written into the
