@@ -13,6 +13,7 @@
 #include "ZephmatGltfExport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -47,6 +48,12 @@ namespace {
 
 constexpr float kSphereRadius = 1.0f;
 constexpr double kGridSpacing = 2.5;
+// From this many nodes on, two threads make their text.
+constexpr size_t kNodesSplitAt = 4096;
+// Tells the thread that writes the materials that no more are bound.
+constexpr size_t kGiveUp = static_cast<size_t>(-1);
+// About a node's text, in bytes.
+constexpr size_t kNodeBytes = 256;
 constexpr int kArrayBuffer = 34962;
 constexpr int kElementArrayBuffer = 34963;
 constexpr int kFloat = 5126;
@@ -198,10 +205,19 @@ private:
   };
   // Gives the material, at its first use, the next mesh and a unique name.
   Mesh& NameMesh(int material);
-  // The glTF material of a named mesh, with its shader files beside the
-  // output and its texture bound first. False with error.
-  bool Convert(int material, std::string& error);
-  bool BindTexture(const ZephmatTextureRequest& request, ZephmatGltfBindings& bindings, std::string& error);
+  // What a material's glTF material refers to, settled before it is
+  // written: its shader files' names beside the output and its texture.
+  struct Bound {
+    std::vector<std::optional<std::string>> shaderFiles;
+    int texture = -1;
+    json textureTransform = json::object();
+  };
+  // Puts the material's shader files beside the output and binds its
+  // texture, reading its image. False with error.
+  bool Bind(int material, Bound& bound, std::string& error);
+  // The glTF material of a named, bound mesh, after the others.
+  void AppendMaterial(int material, const Bound& bound);
+  bool BindTexture(const ZephmatTextureRequest& request, int& texture, json& transform, std::string& error);
   bool ImageOf(const std::string& path, int& image, std::string& error);
   int SamplerOf(const json& wrapping);
 
@@ -212,6 +228,11 @@ private:
   // The nodes of the second thread, then the scene and the meshes, which
   // need only the names of the first pass; stops early when asked.
   void WriteNodes(ZephmatOutputFile& out, std::stop_token stop) const;
+  // The nodes of the placed elements from ... to - 1, each handed to emit
+  // as text.
+  template <class Emit>
+  void AppendNodes(size_t from, size_t to, const std::vector<std::string>& columnText, std::stop_token stop,
+                   Emit&& emit) const;
   void WriteMeshes(ZephmatOutputFile& out) const;
   // After the meshes: the materials, then the accessors, views, buffer,
   // textures, images, samplers and extensions. False with error when the
@@ -237,6 +258,7 @@ private:
   UniqueNames _materialNames;
   std::vector<Mesh> _meshOf;  // by material ordinal, from 1
   std::vector<int> _order;    // the materials by mesh index
+  std::vector<size_t> _placed;  // the elements with a material, by node
   std::map<std::string, int> _imageOfPath, _imageOfDigest;
   std::map<std::pair<int, int>, int> _textureOf;  // image, sampler -> texture
   std::map<std::string, int> _samplerOf;
@@ -283,19 +305,20 @@ bool SceneWriter::ImageOf(const std::string& path, int& image, std::string& erro
   return true;
 }
 
-bool SceneWriter::BindTexture(const ZephmatTextureRequest& request, ZephmatGltfBindings& bindings, std::string& error) {
+bool SceneWriter::BindTexture(const ZephmatTextureRequest& request, int& texture, json& transform,
+                              std::string& error) {
   int image = -1;
   if (!ImageOf(request.imagePath, image, error)) return false;
   const int sampler = SamplerOf(request.wrapping);
   auto found = _textureOf.find({image, sampler});
   if (found == _textureOf.end()) {
-    json texture = {{"source", image}};
-    if (sampler >= 0) texture["sampler"] = sampler;
-    _textures.push_back(std::move(texture));
+    json entry = {{"source", image}};
+    if (sampler >= 0) entry["sampler"] = sampler;
+    _textures.push_back(std::move(entry));
     found = _textureOf.emplace(std::make_pair(image, sampler), static_cast<int>(_textures.size()) - 1).first;
   }
-  bindings.texture = found->second;
-  bindings.textureTransform = TextureTransform(request.mappingOperator);
+  texture = found->second;
+  transform = TextureTransform(request.mappingOperator);
   return true;
 }
 
@@ -327,28 +350,31 @@ SceneWriter::Mesh& SceneWriter::NameMesh(int material) {
   return made;
 }
 
-bool SceneWriter::Convert(int material, std::string& error) {
-  const Mesh& made = _meshOf[static_cast<size_t>(material)];
+bool SceneWriter::Bind(int material, Bound& bound, std::string& error) {
   const json& description = _source.Description(material);
   // The shader's files, which the extras name, go beside the output, then
   // the texture's image: both are settled before the material is written.
-  std::vector<std::optional<std::string>> shaderFiles;
-  if (!ShaderFilesBeside(description, _files, shaderFiles, error)) return false;
+  if (!ShaderFilesBeside(description, _files, bound.shaderFiles, error)) return false;
+  const auto texture = TextureRequestOf(description);
+  return !texture || BindTexture(*texture, bound.texture, bound.textureTransform, error);
+}
+
+void SceneWriter::AppendMaterial(int material, const Bound& bound) {
+  const Mesh& made = _meshOf[static_cast<size_t>(material)];
   ZephmatGltfBindings bindings;
   size_t nextShaderFile = 0;
   bindings.nextShaderFile = [&]() -> std::optional<std::string> {
-    return nextShaderFile < shaderFiles.size() ? shaderFiles[nextShaderFile++] : std::nullopt;
+    return nextShaderFile < bound.shaderFiles.size() ? bound.shaderFiles[nextShaderFile++] : std::nullopt;
   };
-  if (const auto texture = TextureRequestOf(description); texture && !BindTexture(*texture, bindings, error))
-    return false;
+  bindings.texture = bound.texture;
+  bindings.textureTransform = bound.textureTransform;
   // Written as text, not built as a tree: there is one per material.
   ZephmatJsonWriter text(0, ZephmatJsonWriter::Layout::Compact);
-  const ZephmatGltfMaterialUses uses = WriteGltfMaterial(text, description, made.name, bindings);
+  const ZephmatGltfMaterialUses uses = WriteGltfMaterial(text, _source.Description(material), made.name, bindings);
   if (made.index > 0) _materialsText += ',';
   _materialsText += text.Take();
   if (uses.specular) _extensions.insert("KHR_materials_specular");
   if (uses.textureTransform) _extensions.insert("KHR_texture_transform");
-  return true;
 }
 
 void SceneWriter::WriteStart(ZephmatOutputFile& out, size_t spheres) {
@@ -383,7 +409,9 @@ bool SceneWriter::WritePlain(ZephmatOutputFile& out, std::string& error) {
     if (element.material <= 0) continue;
     if (static_cast<size_t>(element.material) >= _meshOf.size() || _meshOf[element.material].index < 0) {
       NameMesh(element.material);
-      if (!Convert(element.material, error)) return false;
+      Bound bound;
+      if (!Bind(element.material, bound, error)) return false;
+      AppendMaterial(element.material, bound);
     }
     const Mesh* mesh = &_meshOf[element.material];
     text.clear();
@@ -425,20 +453,14 @@ bool SceneWriter::WritePlain(ZephmatOutputFile& out, std::string& error) {
   return WriteRest(out, error);
 }
 
-void SceneWriter::WriteNodes(ZephmatOutputFile& out, std::stop_token stop) const {
-  // Written member by member, not built as a tree: the nodes are most of
-  // the document. The grid's coordinates repeat: each column's and each
-  // row's text is made once.
-  std::vector<std::string> columnText(static_cast<size_t>(_columns));
-  for (int column = 0; column < _columns; ++column) AppendNumber(columnText[column], kGridSpacing * column);
-  std::string rowText;
-  const size_t count = _source.ElementCount();
-  int placed = 0;
-  std::string text, name;
-  for (size_t i = 0; i < count; ++i) {
-    const ZephmatSceneElement element = _source.Element(i);
-    if (element.material <= 0) continue;
-    if (placed % 1024 == 0 && stop.stop_requested()) return;
+template <class Emit>
+void SceneWriter::AppendNodes(size_t from, size_t to, const std::vector<std::string>& columnText,
+                              std::stop_token stop, Emit&& emit) const {
+  std::string text, name, rowText;
+  for (size_t at = from; at < to; ++at) {
+    if ((at - from) % 1024 == 0 && stop.stop_requested()) return;
+    const ZephmatSceneElement element = _source.Element(_placed[at]);
+    const int placed = static_cast<int>(at);
     const Mesh& mesh = _meshOf[static_cast<size_t>(element.material)];
     text.clear();
     if (placed > 0) text += ',';
@@ -461,7 +483,7 @@ void SceneWriter::WriteNodes(ZephmatOutputFile& out, std::stop_token stop) const
     }
     // A grid in the XY plane, first element top left, seen from +Z.
     const int column = placed % _columns;
-    if (column == 0) {
+    if (column == 0 || at == from) {
       rowText.clear();
       AppendNumber(rowText, placed < _columns ? 0.0 : -kGridSpacing * (placed / _columns));
     }
@@ -470,9 +492,40 @@ void SceneWriter::WriteNodes(ZephmatOutputFile& out, std::stop_token stop) const
     text += ',';
     text += rowText;
     text += ",0.0]}";
-    out.Append(text);
-    ++placed;
+    emit(text);
   }
+}
+
+void SceneWriter::WriteNodes(ZephmatOutputFile& out, std::stop_token stop) const {
+  // Written member by member, not built as a tree: the nodes are most of
+  // the document. The grid's coordinates repeat: each column's and each
+  // row's text is made once.
+  std::vector<std::string> columnText(static_cast<size_t>(_columns));
+  for (int column = 0; column < _columns; ++column) AppendNumber(columnText[column], kGridSpacing * column);
+  // Many nodes: the second half's text is made on a thread of its own
+  // while this one writes the first half, then follows it.
+  const size_t spheres = _placed.size();
+  const size_t half = spheres >= kNodesSplitAt ? spheres / 2 : spheres;
+  std::string second;
+  std::exception_ptr failure;
+  std::jthread later;
+  if (half < spheres) {
+    later = std::jthread([&, stop] {
+      try {
+        second.reserve((spheres - half) * kNodeBytes);  // pages taken as they are written
+        AppendNodes(half, spheres, columnText, stop, [&](std::string_view text) { second += text; });
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  }
+  AppendNodes(0, half, columnText, stop, [&](std::string_view text) { out.Append(text); });
+  if (later.joinable()) later.join();
+  if (failure) std::rethrow_exception(failure);
+  if (stop.stop_requested()) return;
+  out.Append(second);
+  const int placed = static_cast<int>(spheres);
+  std::string text;
   if (placed > 0) out.Append("]");
   out.Append(R"(,"scenes":[{"name":)" + Dump(SceneName(_source.Archive())));
   if (placed > 0) {
@@ -522,26 +575,57 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
     const int material = _source.Element(i).material;
     if (material <= 0) continue;
     ++spheres;
+    _placed.push_back(i);
     if (static_cast<size_t>(material) >= _meshOf.size() || _meshOf[static_cast<size_t>(material)].index < 0)
       NameMesh(material);
   }
   WriteStart(out, spheres);
-  std::exception_ptr failure;
+  std::exception_ptr nodesFailure, materialsFailure;
   std::jthread nodes([&](std::stop_token stop) {
     try {
       WriteNodes(out, stop);
     } catch (...) {
-      failure = std::current_exception();
+      nodesFailure = std::current_exception();
     }
   });
-  for (const int material : _order) {
-    if (!Convert(material, error)) {
-      nodes.request_stop();
-      return false;  // the thread is joined as it goes
+  // This thread binds the materials in turn (their files, their images,
+  // which the platform may decode); a third writes each one bound, in the
+  // same order. bound counts those ready; kGiveUp tells the third to stop.
+  std::vector<Bound> bounds(_order.size());
+  std::atomic<size_t> bound{0};
+  std::jthread materials([&] {
+    try {
+      for (size_t next = 0; next < bounds.size();) {
+        size_t ready;
+        while ((ready = bound.load(std::memory_order_acquire)) == next) bound.wait(next, std::memory_order_acquire);
+        if (ready == kGiveUp) return;
+        for (; next < ready; ++next) AppendMaterial(_order[next], bounds[next]);
+      }
+    } catch (...) {
+      materialsFailure = std::current_exception();
     }
+  });
+  // However this thread leaves (a failure, an exception), the third is
+  // told before it is joined.
+  struct GiveUp {
+    std::atomic<size_t>& bound;
+    ~GiveUp() {
+      bound.store(kGiveUp, std::memory_order_release);
+      bound.notify_one();
+    }
+  } giveUp{bound};
+  for (size_t next = 0; next < bounds.size(); ++next) {
+    if (!Bind(_order[next], bounds[next], error)) {
+      nodes.request_stop();
+      return false;  // the threads are joined as they go
+    }
+    bound.store(next + 1, std::memory_order_release);
+    bound.notify_one();
   }
+  materials.join();
   nodes.join();
-  if (failure) std::rethrow_exception(failure);
+  if (nodesFailure) std::rethrow_exception(nodesFailure);
+  if (materialsFailure) std::rethrow_exception(materialsFailure);
   return WriteRest(out, error);
 }
 
