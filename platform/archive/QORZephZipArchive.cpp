@@ -12,6 +12,7 @@
 
 #include "QORZephArchive.h"
 #include "detail/QORFileStamp.h"
+#include "detail/QORZephFileSource.h"
 #include "detail/QORZephImportManagerImpl.h"
 
 namespace {
@@ -29,12 +30,13 @@ std::string ZipErrorText(int code) {
 // agree; none for a file replaced in between or still being written.
 using FileIdentity = std::optional<QORFileStamp>;
 
-// zip_open, with the identity of the file it opened.
+// zip_open (through the windowed source), with the identity of the file it
+// opened.
 zip_t* OpenTold(const char* path, int flags, FileIdentity& identity, int* code) {
   QORFileStamp before;
   const bool stamped = before.Capture(path);
   int ignored = 0;
-  zip_t* archive = zip_open(path, flags, code ? code : &ignored);
+  zip_t* archive = QORZephFileSource::Open(path, flags, code ? code : &ignored);
   QORFileStamp after;
   identity.reset();
   if (archive && stamped && after.Capture(path) && after == before) identity = after;
