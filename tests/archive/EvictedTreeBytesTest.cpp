@@ -7,7 +7,6 @@
 // part way. The keeping manager reads fewer entries.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@
 
 namespace {
 
-using qortest::Bytes;
 using qortest::TempDir;
 using qortest::TextEntry;
 
@@ -47,12 +45,7 @@ std::string WriteArchive(const TempDir& dir) {
                               TextEntry("broken.xml", "<a><b></a>")};
   for (int i = 0; i < kTrees; ++i) entries.push_back(TextEntry("t" + std::to_string(i) + ".xml", Tree(i)));
   const std::string path = qortest::WriteZip(dir.file("trees.zip"), entries, /*store=*/true);
-  Bytes bytes = qortest::ReadFile(path);
-  const std::string mark = "DAMAGED-";
-  const auto at = std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end());
-  EXPECT_NE(at, bytes.end());
-  at[3] ^= 0x01;
-  qortest::WriteFile(path, bytes);
+  EXPECT_TRUE(qortest::FlipBitAfter(path, "DAMAGED-", 3));
   return path;
 }
 
@@ -111,11 +104,9 @@ TEST_P(EvictedTreeBytes, AnswersWhatReadingTheEvictedEntriesAgainAnswers) {
   qortest::ScopedEnv treeBudget("QOR_XML_ARCHIVE_BUDGET_MB", "4");
   qortest::ScopedEnv inflateBudget("QOR_ARCHIVE_INFLATE_BUDGET_MB", GetParam().inflateBudgetMiB);
   const std::string path = WriteArchive(_dir);
-  QORIZephImportManager* keeping = nullptr;
-  QORIZephImportManager* plain = nullptr;
-  std::string reason;
-  ASSERT_EQ(QORZephArchive::Open(path.c_str(), keeping, &reason), S_OK) << reason;
-  ASSERT_EQ(QORZephArchive::Open(path.c_str(), plain, &reason), S_OK) << reason;
+  QORIZephImportManager* keeping = qortest::OpenZipManager(path);
+  QORIZephImportManager* plain = qortest::OpenZipManager(path);
+  ASSERT_TRUE(keeping && plain);
   ASSERT_EQ(QORZephSetBytesForParse(plain, 0), S_OK);
 
   const std::vector<std::string> names = Names();
@@ -134,7 +125,9 @@ TEST_P(EvictedTreeBytes, AnswersWhatReadingTheEvictedEntriesAgainAnswers) {
     }
   }
   EXPECT_GT(trees, 0);
-  if (GetParam().fewerReads) EXPECT_LT(QORZephGetReadCount(keeping), QORZephGetReadCount(plain));
+  if (GetParam().fewerReads) {
+    EXPECT_LT(QORZephGetReadCount(keeping), QORZephGetReadCount(plain));
+  }
   keeping->Release();
   plain->Release();
 }

@@ -6,7 +6,6 @@
 // missing one, and an inflate budget that runs out part way.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@
 
 namespace {
 
-using qortest::Bytes;
 using qortest::TempDir;
 using qortest::TextEntry;
 
@@ -31,12 +29,6 @@ std::string Noise(size_t size, unsigned seed) {
     text[i] = static_cast<char>('!' + (seed >> 16) % 90);
   }
   return text;
-}
-
-size_t Find(const Bytes& haystack, const std::string& needle) {
-  const auto at = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end());
-  EXPECT_NE(at, haystack.end()) << needle;
-  return static_cast<size_t>(at - haystack.begin());
 }
 
 constexpr size_t kLimit = QORKeptEntryBytes::kMostEntryBytes;
@@ -57,9 +49,7 @@ std::string WriteArchive(const TempDir& dir) {
   for (int i = 0; i < 12; ++i)
     entries.push_back(TextEntry("small" + std::to_string(i) + ".bin", Noise(10 * 1024 + i, 10 + i)));
   const std::string path = qortest::WriteZip(dir.file("kept.zip"), entries, /*store=*/true);
-  Bytes bytes = qortest::ReadFile(path);
-  bytes[Find(bytes, "DAMAGED-") + 3] ^= 0x01;
-  qortest::WriteFile(path, bytes);
+  EXPECT_TRUE(qortest::FlipBitAfter(path, "DAMAGED-", 3));
   return path;
 }
 
@@ -98,11 +88,9 @@ protected:
 TEST_P(KeptEntryBytes, AnswersWhatReadingEveryRequestAnswers) {
   qortest::ScopedEnv budget("QOR_ARCHIVE_INFLATE_BUDGET_MB", GetParam().inflateBudgetMiB);
   const std::string path = WriteArchive(_dir);
-  QORIZephImportManager* keeping = nullptr;
-  QORIZephImportManager* plain = nullptr;
-  std::string reason;
-  ASSERT_EQ(QORZephArchive::Open(path.c_str(), keeping, &reason), S_OK) << reason;
-  ASSERT_EQ(QORZephArchive::Open(path.c_str(), plain, &reason), S_OK) << reason;
+  QORIZephImportManager* keeping = qortest::OpenZipManager(path);
+  QORIZephImportManager* plain = qortest::OpenZipManager(path);
+  ASSERT_TRUE(keeping && plain);
   ASSERT_EQ(QORZephSetKeptEntryBytes(keeping, GetParam().keptBytes), S_OK);
   ASSERT_EQ(QORZephSetKeptEntryBytes(plain, 0), S_OK);
 

@@ -25,6 +25,15 @@ inline std::string WayName(const testing::TestParamInfo<Way>& info) {
 }
 inline void PrintTo(Way way, std::ostream* out) { *out << (way == Way::Zip ? "zip file" : "memory"); }
 
+// A manager over the zip file at path, or null (a failure of the test,
+// with the reason); the caller releases it.
+inline QORIZephImportManager* OpenZipManager(const std::string& path) {
+  QORIZephImportManager* manager = nullptr;
+  std::string reason;
+  EXPECT_EQ(QORZephArchive::Open(path.c_str(), manager, &reason), S_OK) << reason;
+  return manager;
+}
+
 // Opens archives the way GetParam() names and releases them when the test
 // ends.
 class ArchiveFixture : public testing::TestWithParam<Way> {

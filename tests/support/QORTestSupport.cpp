@@ -2,6 +2,7 @@
 // tiny images and zip archives.
 #include "QORTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,15 @@ void WriteFile(const std::string& path, const std::string& text) { WriteFile(pat
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FlipBitAfter(const std::string& path, const std::string& mark, size_t offset) {
+  Bytes bytes = ReadFile(path);
+  const auto at = std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end());
+  if (at == bytes.end() || offset >= static_cast<size_t>(bytes.end() - at)) return false;
+  at[static_cast<std::ptrdiff_t>(offset)] ^= 0x01;
+  WriteFile(path, bytes);
+  return true;
 }
 
 ListeningDiagnostics::ListeningDiagnostics() {

@@ -60,6 +60,10 @@ std::string Printable(const std::string& bytes);
 void WriteFile(const std::string& path, const Bytes& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 Bytes ReadFile(const std::string& path);
+// Damages a file in place: flips the lowest bit of the byte offset bytes
+// into the first run of mark (a stored entry's text, found in the zip);
+// false when the file holds no such byte.
+bool FlipBitAfter(const std::string& path, const std::string& mark, size_t offset);
 bool FileExists(const std::string& path);
 // The regular files a folder holds (not below it), by name, with their bytes.
 std::map<std::string, Bytes> FolderContents(const std::string& folder);
