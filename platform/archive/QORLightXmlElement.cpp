@@ -42,7 +42,13 @@ const QORUnicodeString& QORLightXmlElement::GetAttributeValue(const QORUnicodeSt
 
 namespace {
 
-QORUnicodeString FromPugi(const char* text) { return QORUnicodeString(text ? text : ""); }
+size_t Length(const char* text) { return text ? std::strlen(text) : 0; }
+
+// A string of pugixml's text of that length, as QORUnicodeString(text)
+// makes it.
+QORUnicodeString FromPugi(const char* text, size_t length) {
+  return length ? QORUnicodeString(text, static_cast<int>(length)) : QORUnicodeString();
+}
 
 // What a tree is charged against its budget is a fixed rule rather than the
 // build's own sizes, so that which entries fit a budget does not change with
@@ -213,15 +219,15 @@ HRESULT QORLightXmlDocument::Build(const unsigned char* bytes, size_t size,
       const Pending current = stack.back();
       stack.pop_back();
       QORLightXmlElement& element = *current.element;
-      size_t bytes = kElementBytes + StringBytes(current.node.name());
-      for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
-           attribute = attribute.next_attribute())
-        bytes += kAttributeBytes + StringBytes(attribute.name()) + StringBytes(attribute.value());
-      for (pugi::xml_node child = current.node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) bytes += StringBytes(child.value());
-      if (!budgetScope.Charge(bytes)) return overBudget();
-      built->_bytes += bytes;
-      element._tag = built->Name(current.node.name(), recentNames);
+      // One pass over the element's attributes and children builds it and
+      // adds up its charge; the charge is made once the pass is done, before
+      // anything the pass found wrong is told, so that a tree past its
+      // budget fails for its budget as a charge made first would. Whatever
+      // was built then goes with the tree. Each text's length is taken
+      // once, for its charge and its string.
+      const char* tag = current.node.name();
+      size_t bytes = kElementBytes + StringBytes(tag);
+      element._tag = built->Name(tag, recentNames);
       // Runs of the document's arrays: a vector each made most of a tree's
       // allocations. An element's children are listed before any of
       // theirs, so each run is whole.
@@ -229,21 +235,30 @@ HRESULT QORLightXmlDocument::Build(const unsigned char* bytes, size_t size,
       element._children = built->_children.Next();
       for (pugi::xml_attribute attribute = current.node.first_attribute(); attribute;
            attribute = attribute.next_attribute()) {
+        const char* name = attribute.name();
+        const char* value = attribute.value();
+        const size_t length = Length(value);
+        bytes += kAttributeBytes + StringBytes(name) + length * kCharBytes;
         QORLightXmlElement::Attribute& slot = built->_attributes.Take();
         ++element._attributeCount;
-        slot.first = built->Name(attribute.name(), recentNames);
-        slot.second = FromPugi(attribute.value());
+        slot.first = built->Name(name, recentNames);
+        slot.second = FromPugi(value, length);
       }
       // The text is made from pugixml's own when it is in one piece, the
       // usual case; pieces (text around comments, CDATA) are joined first.
       const char* onlyText = nullptr;
+      size_t onlyLength = 0;
       size_t texts = 0;
       std::string text;
+      bool tooDeep = false;
       for (pugi::xml_node child = current.node.first_child(); child; child = child.next_sibling()) {
         switch (child.type()) {
           case pugi::node_element: {
-            if (current.depth >= MaxDepth)
-              return fail(E_FAIL, "elements nested deeper than " + std::to_string(MaxDepth));
+            // The texts after it still count in the charge.
+            if (current.depth >= MaxDepth) {
+              tooDeep = true;
+              break;
+            }
             QORLightXmlElement* childElement = &built->_elements.Take();
             built->_children.Take() = childElement;
             ++element._childCount;
@@ -251,20 +266,28 @@ HRESULT QORLightXmlDocument::Build(const unsigned char* bytes, size_t size,
             break;
           }
           case pugi::node_pcdata:
-          case pugi::node_cdata:
+          case pugi::node_cdata: {
+            const char* value = child.value();
+            const size_t length = Length(value);
+            bytes += length * kCharBytes;
             if (++texts == 1) {
-              onlyText = child.value();
+              onlyText = value;
+              onlyLength = length;
             } else {
-              if (texts == 2) text = onlyText;
-              text += child.value();
+              if (texts == 2) text.assign(onlyText, onlyLength);
+              text.append(value, length);
             }
             break;
+          }
           default:
             break;
         }
       }
+      if (!budgetScope.Charge(bytes)) return overBudget();
+      if (tooDeep) return fail(E_FAIL, "elements nested deeper than " + std::to_string(MaxDepth));
+      built->_bytes += bytes;
       if (texts == 1)
-        element._text = QORUnicodeString(onlyText);
+        element._text = FromPugi(onlyText, onlyLength);
       else if (texts > 1)
         element._text = QORUnicodeString(std::move(text));
     }

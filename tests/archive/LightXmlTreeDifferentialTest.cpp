@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QORTestArchives.h"
+#include "detail/QORZephImportManagerImpl.h"
 
 using qortest::Printable;
 
@@ -173,6 +174,33 @@ TEST_P(LightXmlTreeAgainstPugixml, EveryElementAgrees) {
   pugi::xml_document plain;
   ASSERT_TRUE(plain.load_buffer(bytes.data(), bytes.size(), kOptions, pugi::encoding_auto));
   ExpectSameElement(*tree.root(), plain.document_element());
+}
+
+// What the fixed rule charges for node's tree: 136 bytes an element, 64 an
+// attribute, and four a byte of every name, value and piece of text.
+size_t ChargeByTheRule(const pugi::xml_node& node) {
+  size_t bytes = 136 + 4 * std::strlen(node.name());
+  for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute())
+    bytes += 64 + 4 * (std::strlen(attribute.name()) + std::strlen(attribute.value()));
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) bytes += 4 * std::strlen(child.value());
+    if (child.type() == pugi::node_element) bytes += ChargeByTheRule(child);
+  }
+  return bytes;
+}
+
+// The charge decides which entries fit a budget: it stays the rule's,
+// whatever the build does in what order.
+TEST_P(LightXmlTreeAgainstPugixml, TheTreeIsChargedByTheRule) {
+  const std::string& bytes = GetParam().bytes;
+  QORIZephImportManager* manager = nullptr;
+  ASSERT_EQ(QORZephArchive::FromEntries({qortest::TextEntry("entry.xml", bytes)}, manager), S_OK);
+  QORLightXmlElementItf* root = nullptr;
+  EXPECT_EQ(manager->GetEntryRootElement("entry.xml", root), S_OK);
+  pugi::xml_document plain;
+  EXPECT_TRUE(plain.load_buffer(bytes.data(), bytes.size(), kOptions, pugi::encoding_auto));
+  EXPECT_EQ(QORZephGetTreeBytes(manager), ChargeByTheRule(plain.document_element()));
+  manager->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, LightXmlTreeAgainstPugixml, testing::ValuesIn(kDocuments),

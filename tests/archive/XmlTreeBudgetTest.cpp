@@ -10,6 +10,7 @@
 #include "QORLightXmlElementItf.h"
 #include "QORTestArchives.h"
 #include "QORTestSupport.h"
+#include "detail/QORLightXmlDocument.h"
 #include "detail/QORZephImportManagerImpl.h"
 
 using qortest::ArchiveFixture;
@@ -183,6 +184,37 @@ TEST_P(XmlTreeBudget, TreesAskedForTwiceAreEvictedBeforeTheOthers) {
   EXPECT_EQ(QORZephGetParseCount(manager), parses);  // both kept
   EXPECT_TRUE(AskedFor(*manager, "twice.xml"));
   EXPECT_EQ(QORZephGetParseCount(manager), parses + 1);  // evicted for large.xml
+}
+
+// An element at the deepest level allowed, with a child one level deeper
+// and a long text after it: under a budget that its text's charge passes
+// the entry is refused for its budget, as an element is charged before its
+// children's depth is told; under a larger one it is refused for its depth.
+TEST_P(XmlTreeBudget, AnElementPastTheBudgetIsRefusedForItBeforeItsDepth) {
+  std::string text;
+  for (int i = 1; i < QORLightXmlDocument::MaxDepth; ++i) text += "<a>";
+  // The text alone is charged 2 MiB.
+  text += "<a><b/>" + std::string(512 * 1024, 't') + "</a>";
+  for (int i = 1; i < QORLightXmlDocument::MaxDepth; ++i) text += "</a>";
+  struct Case {
+    const char* budget;
+    const char* rule;
+    const char* said;
+  };
+  for (const Case& c : {Case{"2", "entry-over-budget", "budget of 2 MiB"},
+                        Case{"64", "entry-not-well-formed", "elements nested deeper than 512"}}) {
+    SCOPED_TRACE(c.budget);
+    qortest::ScopedEnv entryBudget("QOR_XML_ENTRY_BUDGET_MB", c.budget);
+    QORIZephImportManager* manager = Open({TextEntry("deep.xml", text)});
+    ASSERT_NE(manager, nullptr);
+    QORDiagnostics::Take();
+    EXPECT_FALSE(Parses(*manager, "deep.xml"));
+    const auto reasons = QORDiagnostics::Take();
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_EQ(reasons.back().rule, c.rule);
+    EXPECT_NE((reasons.back().message + " " + reasons.back().cause).find(c.said), std::string::npos)
+        << reasons.back().message << ": " << reasons.back().cause;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, XmlTreeBudget, testing::Values(Way::Zip, Way::Memory), qortest::WayName);
