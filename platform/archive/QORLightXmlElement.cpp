@@ -219,14 +219,16 @@ HRESULT QORLightXmlDocument::Build(const unsigned char* bytes, size_t size,
       const Pending current = stack.back();
       stack.pop_back();
       QORLightXmlElement& element = *current.element;
-      // One pass over the element's attributes and children builds it and
-      // adds up its charge; the charge is made once the pass is done, before
-      // anything the pass found wrong is told, so that a tree past its
-      // budget fails for its budget as a charge made first would. Whatever
-      // was built then goes with the tree. Each text's length is taken
-      // once, for its charge and its string.
+      // One pass over the element's attributes and children builds it,
+      // each piece charged before its strings are made, so that nothing
+      // past the budget is ever allocated. Charges only add up, so a piece
+      // refused here is refused whatever order the pieces come in; a child
+      // nested too deep is told only once every text of its parent is
+      // charged, so that a tree past its budget fails for its budget first.
+      // Each text's length is taken once, for its charge and its string.
       const char* tag = current.node.name();
       size_t bytes = kElementBytes + StringBytes(tag);
+      if (!budgetScope.Charge(bytes)) return overBudget();
       element._tag = built->Name(tag, recentNames);
       // Runs of the document's arrays: a vector each made most of a tree's
       // allocations. An element's children are listed before any of
@@ -238,7 +240,9 @@ HRESULT QORLightXmlDocument::Build(const unsigned char* bytes, size_t size,
         const char* name = attribute.name();
         const char* value = attribute.value();
         const size_t length = Length(value);
-        bytes += kAttributeBytes + StringBytes(name) + length * kCharBytes;
+        const size_t charge = kAttributeBytes + StringBytes(name) + length * kCharBytes;
+        if (!budgetScope.Charge(charge)) return overBudget();
+        bytes += charge;
         QORLightXmlElement::Attribute& slot = built->_attributes.Take();
         ++element._attributeCount;
         slot.first = built->Name(name, recentNames);
@@ -269,6 +273,7 @@ HRESULT QORLightXmlDocument::Build(const unsigned char* bytes, size_t size,
           case pugi::node_cdata: {
             const char* value = child.value();
             const size_t length = Length(value);
+            if (!budgetScope.Charge(length * kCharBytes)) return overBudget();
             bytes += length * kCharBytes;
             if (++texts == 1) {
               onlyText = value;
@@ -283,7 +288,6 @@ HRESULT QORLightXmlDocument::Build(const unsigned char* bytes, size_t size,
             break;
         }
       }
-      if (!budgetScope.Charge(bytes)) return overBudget();
       if (tooDeep) return fail(E_FAIL, "elements nested deeper than " + std::to_string(MaxDepth));
       built->_bytes += bytes;
       if (texts == 1)
