@@ -146,18 +146,19 @@ bool CheckSceneOutput(const ZephmatOptions& options, std::string& error) {
   return folder.Open(fs::path(options.gltfFile).parent_path().string(), false, error);
 }
 
-bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, QORIZephImportManager& archive,
-                std::string& error) {
+bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, const ZephmatDescriptionTrees& trees,
+                QORIZephImportManager& archive, std::string& error) {
   const std::unordered_map<std::string, std::string> names = DomainNames(archive);
   std::vector<std::string> written;
   if (options.command == "export") {
     const fs::path path(options.gltfFile);
     ZephmatOutputFolder folder;
     if (!folder.Open(path.parent_path().string(), false, error) ||
-        !ExportScene(ZephmatReportSceneSource(report, names), folder, path.filename().string(), written, error))
+        !ExportScene(ZephmatReportSceneSource(report, names, &trees), folder, path.filename().string(), written,
+                     error))
       return false;
   } else {
-    if (!WritePreview(report, names, options.previewDir, error)) return false;
+    if (!WritePreview(report, names, options.previewDir, error, &trees)) return false;
     written.push_back((fs::path(options.previewDir) / "index.html").string());
   }
   for (const auto& file : written) std::cout << "wrote " << file << "\n";

@@ -4,6 +4,7 @@
 #include <string>
 
 struct ZephmatOptions;
+class ZephmatDescriptionTrees;
 class ZephmatReport;
 class QORIZephImportManager;
 
@@ -17,13 +18,13 @@ int RunZephmatCommand(int argc, char** argv, ZephmatOptions& options);
 // Checks that export and preview can deliver, before the import starts.
 bool CheckSceneOutput(const ZephmatOptions& options, std::string& error);
 
-// Writes what export or preview asked for from the import's report (read
-// with descriptions; its files must still exist) and the archive's names
-// of its materials, prints what was written on standard output and what
-// did not reach the scene on standard error. False with error when the
-// files cannot be written.
-bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, QORIZephImportManager& archive,
-                std::string& error);
+// Writes what export or preview asked for from the import's report (its
+// files must still exist), the trees of its recorded descriptions and the
+// archive's names of its materials, prints what was written on standard
+// output and what did not reach the scene on standard error. False with
+// error when the files cannot be written.
+bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, const ZephmatDescriptionTrees& trees,
+                QORIZephImportManager& archive, std::string& error);
 
 // The lines that --help shows about the commands.
 const char* ZephmatCommandsHelp();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <random>
@@ -16,6 +17,11 @@
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
+// No single write is larger: the kernel takes the page cache for a write in
+// folios as large as the write allows, and on this machine class those of
+// several MiB often come from memory the host must first give back (a
+// 16 MiB write took 50 to 650 ms, sixteen of 1 MiB about 5 ms).
+constexpr size_t kLargestWrite = kBufferSize;
 constexpr size_t kLongestName = 255;
 
 // Why nothing is to be written at a name that already holds this, or ""
@@ -36,7 +42,8 @@ bool PlainName(const std::string& name) {
 
 bool WriteAll(int descriptor, const char* data, size_t size, off_t* offset, int& error) {
   while (size > 0) {
-    const ssize_t n = offset ? ::pwrite(descriptor, data, size, *offset) : ::write(descriptor, data, size);
+    const size_t step = std::min(size, kLargestWrite);
+    const ssize_t n = offset ? ::pwrite(descriptor, data, step, *offset) : ::write(descriptor, data, step);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = n < 0 ? errno : EIO;

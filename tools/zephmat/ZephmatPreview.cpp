@@ -27,7 +27,7 @@ std::string PreviewAssetFolder() {
 }
 
 bool WritePreview(const ZephmatReport& report, const std::unordered_map<std::string, std::string>& names,
-                  const std::string& dir, std::string& error) {
+                  const std::string& dir, std::string& error, const ZephmatDescriptionTrees* trees) {
   const fs::path assets = PreviewAssetFolder();
   std::error_code ec;
   for (const char* file : AssetFiles) {
@@ -48,5 +48,5 @@ bool WritePreview(const ZephmatReport& report, const std::unordered_map<std::str
     }
     if (!folder.Write(file, bytes, error)) return false;
   }
-  return WritePreviewScene(folder, report, names, error);
+  return WritePreviewScene(folder, report, names, error, trees);
 }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ZephmatDescriptionTrees.h"
 #include "ZephmatDomainNames.h"
 #include "ZephmatGltfExport.h"
 #include "ZephmatGltfImages.h"
@@ -376,7 +377,7 @@ bool WritePreviewData(ZephmatOutputFolder& folder, const json& report, const std
 
 bool WritePreviewData(ZephmatOutputFolder& folder, const ZephmatReport& report,
                       const std::unordered_map<std::string, std::string>& names, const ZephmatPageScene& pageScene,
-                      std::string& error) {
+                      std::string& error, const ZephmatDescriptionTrees* trees) {
   for (size_t i = 0; i < pageScene.imageScripts.size(); ++i)
     if (!folder.Write(ImageScriptName(i), pageScene.imageScripts[i], error)) return false;
   const std::unordered_map<std::string, int>& meshOf = pageScene.meshOf;
@@ -392,7 +393,7 @@ bool WritePreviewData(ZephmatOutputFolder& folder, const ZephmatReport& report,
   materialTexts.reserve(static_cast<size_t>(report.MaterialCount()));
   for (int ordinal = 1; ordinal <= report.MaterialCount(); ++ordinal) {
     const std::string id = MaterialId(ordinal);
-    json material = report.Description(ordinal);
+    json material = trees ? trees->Of(ordinal) : report.Description(ordinal);
     if (material.is_object()) {
       const json& key = Member(material, "key");
       const auto found = key.is_string() ? names.find(ReferenceNumberText(key.get<std::string>())) : names.end();
@@ -442,10 +443,12 @@ bool WritePreviewScene(ZephmatOutputFolder& folder, const json& report, std::str
 }
 
 bool WritePreviewScene(ZephmatOutputFolder& folder, const ZephmatReport& report,
-                       const std::unordered_map<std::string, std::string>& names, std::string& error) {
+                       const std::unordered_map<std::string, std::string>& names, std::string& error,
+                       const ZephmatDescriptionTrees* trees) {
   std::vector<std::string> written;
   // The page's scene is made as the scene is written, not read back.
   ZephmatPageScene page;
-  if (!ExportScene(ZephmatPreviewSceneSource(report, names), folder, "scene.glb", written, page, error)) return false;
-  return WritePreviewData(folder, report, names, page, error);
+  if (!ExportScene(ZephmatPreviewSceneSource(report, names, trees), folder, "scene.glb", written, page, error))
+    return false;
+  return WritePreviewData(folder, report, names, page, error, trees);
 }

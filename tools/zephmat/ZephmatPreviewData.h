@@ -10,6 +10,7 @@
 #include "ZephmatGltfExport.h"
 #include "ZephmatOutputFolder.h"
 
+class ZephmatDescriptionTrees;
 class ZephmatReport;
 
 // The report the page's scene is exported from: every member as it is but
@@ -35,14 +36,16 @@ bool WritePreviewData(ZephmatOutputFolder& folder, const nlohmann::json& report,
 // The same from the report of an import in this process, streamed as it is
 // read, without a tree of the report, and from the page's scene that the
 // scene's writer made: the same bytes. names are the archive's names by
-// material key, which the page's materials carry as their "name".
+// material key, which the page's materials carry as their "name"; trees,
+// when given, the descriptions made of the report's recordings.
 bool WritePreviewData(ZephmatOutputFolder& folder, const ZephmatReport& report,
                       const std::unordered_map<std::string, std::string>& names, const ZephmatPageScene& page,
-                      std::string& error);
+                      std::string& error, const ZephmatDescriptionTrees* trees = nullptr);
 
 // The page's scene.glb, its image scripts and scene.js, written into the
 // folder from a report's tree (its materials carrying their names) or from
 // the report of an import in this process; both write the same bytes.
 bool WritePreviewScene(ZephmatOutputFolder& folder, const nlohmann::json& report, std::string& error);
 bool WritePreviewScene(ZephmatOutputFolder& folder, const ZephmatReport& report,
-                       const std::unordered_map<std::string, std::string>& names, std::string& error);
+                       const std::unordered_map<std::string, std::string>& names, std::string& error,
+                       const ZephmatDescriptionTrees* trees = nullptr);

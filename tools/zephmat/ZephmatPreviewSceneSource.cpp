@@ -4,8 +4,9 @@
 #include "ZephmatReport.h"
 
 ZephmatPreviewSceneSource::ZephmatPreviewSceneSource(const ZephmatReport& report,
-                                                     const std::unordered_map<std::string, std::string>& names)
-    : _materials(report, names), _report(report) {
+                                                     const std::unordered_map<std::string, std::string>& names,
+                                                     const ZephmatDescriptionTrees* trees)
+    : _materials(report, names, trees), _report(report) {
   _firstUse.assign(static_cast<size_t>(report.MaterialCount()), kNone);
   const size_t elements = report.Import().elements.size();
   for (size_t i = 0; i < elements; ++i) {

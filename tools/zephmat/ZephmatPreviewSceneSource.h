@@ -15,7 +15,8 @@
 // whatever the number of elements.
 class ZephmatPreviewSceneSource : public ZephmatSceneSource {
 public:
-  ZephmatPreviewSceneSource(const ZephmatReport& report, const std::unordered_map<std::string, std::string>& names);
+  ZephmatPreviewSceneSource(const ZephmatReport& report, const std::unordered_map<std::string, std::string>& names,
+                            const ZephmatDescriptionTrees* trees = nullptr);
   std::string_view Archive() const override { return _materials.Archive(); }
   size_t ElementCount() const override { return _firstUse.size(); }
   ZephmatSceneElement Element(size_t index) const override;

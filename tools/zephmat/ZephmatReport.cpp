@@ -11,6 +11,7 @@
 #include "QORGraphicMaterial.h"
 #include "QORListPtrQORBaseUnknown.h"
 #include "QORListValQORUnicodeString.h"
+#include "ZephmatDescriptionTape.h"
 #include "ZephmatJsonWriter.h"
 #include "ZephmatMaterialReport.h"
 #include "ZephmatMaterialWriter.h"
@@ -182,6 +183,7 @@ ZephmatReport::ZephmatReport(const ZephmatReportInput& input) : _archive(input.a
   _kindOf.reserve(order.size());
   if (input.materials == ZephmatReportInput::Descriptions) _descriptions.reserve(order.size());
   if (input.materials == ZephmatReportInput::Texts) _texts.reserve(order.size());
+  if (input.materials == ZephmatReportInput::Recorded) _recorded.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     const std::string kind = MaterialKind(*order[i]);
     size_t k = 0;
@@ -196,6 +198,10 @@ ZephmatReport::ZephmatReport(const ZephmatReportInput& input) : _archive(input.a
       ZephmatJsonWriter text(2);
       WriteMaterial(text, *order[i], kind, alpha, key);
       _texts.push_back(text.Take());
+    } else if (input.materials == ZephmatReportInput::Recorded) {
+      ZephmatDescriptionTape tape;
+      WriteMaterial(tape, *order[i], kind, alpha, key);
+      _recorded.push_back(tape.Take());
     }
   }
 }

@@ -26,6 +26,8 @@ struct ZephmatReportInput {
     Kinds,         // its kind alone: enough for the table
     Descriptions,  // its description as a JSON tree: for ToJson
     Texts,         // its description as text: for WriteJson only
+    Recorded,      // its description recorded (ZephmatDescriptionTape): for
+                   // trees made off the host thread (export, preview)
   };
   Materials materials = Descriptions;
 };
@@ -65,6 +67,7 @@ public:
   int MaterialCount() const { return static_cast<int>(_kindOf.size()); }
   const std::string& Kind(int ordinal) const { return _kindNames[_kindOf[static_cast<size_t>(ordinal) - 1]]; }
   const nlohmann::json& Description(int ordinal) const { return _descriptions[static_cast<size_t>(ordinal) - 1]; }
+  const std::string& Recorded(int ordinal) const { return _recorded[static_cast<size_t>(ordinal) - 1]; }
 
   // The report's smaller parts, the same in every way of writing it (the
   // preview page carries them too).
@@ -98,6 +101,7 @@ private:
   // By ordinal, each empty unless the input asked for it.
   std::vector<nlohmann::json> _descriptions;
   std::vector<std::string> _texts;  // laid out two levels deep, as in the report
+  std::vector<std::string> _recorded;
   std::vector<CacheEntry> _cache;
   std::vector<std::string> _extracted;
   int _freedByFlush = 0;

@@ -1,6 +1,7 @@
 // The scene's elements and materials from either form of the report.
 #include "ZephmatSceneSource.h"
 
+#include "ZephmatDescriptionTrees.h"
 #include "ZephmatDomainNames.h"
 #include "ZephmatJsonMember.h"
 #include "ZephmatReport.h"
@@ -51,7 +52,9 @@ ZephmatSceneElement ZephmatReportSceneSource::Element(size_t index) const {
 
 std::string ZephmatReportSceneSource::MaterialId(int material) const { return ::MaterialId(material); }
 
-const json& ZephmatReportSceneSource::Description(int material) const { return _report.Description(material); }
+const json& ZephmatReportSceneSource::Description(int material) const {
+  return _trees ? _trees->Of(material) : _report.Description(material);
+}
 
 std::string ZephmatJsonSceneSource::Name(int material) const {
   return std::string(Text(JsonMember(Description(material), "name")));

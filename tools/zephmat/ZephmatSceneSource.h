@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+class ZephmatDescriptionTrees;
 class ZephmatReport;
 
 struct ZephmatSceneElement {
@@ -53,12 +54,14 @@ private:
   std::vector<const nlohmann::json*> _descriptions;
 };
 
-// The report of an import in this process, read with its descriptions, and
-// the archive's names by material key (reference number).
+// The report of an import in this process, read with its descriptions (the
+// report's own, or the trees made of its recordings), and the archive's
+// names by material key (reference number).
 class ZephmatReportSceneSource : public ZephmatSceneSource {
 public:
-  ZephmatReportSceneSource(const ZephmatReport& report, const std::unordered_map<std::string, std::string>& names)
-      : _report(report), _names(names) {}
+  ZephmatReportSceneSource(const ZephmatReport& report, const std::unordered_map<std::string, std::string>& names,
+                           const ZephmatDescriptionTrees* trees = nullptr)
+      : _report(report), _names(names), _trees(trees) {}
   std::string_view Archive() const override;
   size_t ElementCount() const override;
   ZephmatSceneElement Element(size_t index) const override;
@@ -69,4 +72,5 @@ public:
 private:
   const ZephmatReport& _report;
   const std::unordered_map<std::string, std::string>& _names;
+  const ZephmatDescriptionTrees* _trees;
 };

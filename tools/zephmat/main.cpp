@@ -25,6 +25,7 @@
 #include "QORZephImportUtilities.h"
 #include "ZephmatChecks.h"
 #include "ZephmatCommands.h"
+#include "ZephmatDescriptionTrees.h"
 #include "ZephmatImport.h"
 #include "ZephmatOptions.h"
 #include "ZephmatPlugin.h"
@@ -178,13 +179,25 @@ int Run(int argc, char** argv, std::string& stage) {
   }
   stage = "writing the report";
 
-  // The table needs each material's kind alone, show, export and preview
-  // the descriptions as JSON trees, the JSON report their text.
-  const ZephmatReportInput::Materials materials = options.command == "show" || scene ? ZephmatReportInput::Descriptions
+  // The table needs each material's kind alone, show the descriptions as
+  // JSON trees, export and preview those trees too but made off this thread
+  // from the descriptions recorded, the JSON report their text.
+  const ZephmatReportInput::Materials materials = options.command == "show" ? ZephmatReportInput::Descriptions
+                                                  : scene                   ? ZephmatReportInput::Recorded
                                                   : options.jsonFile.empty() ? ZephmatReportInput::Kinds
                                                                              : ZephmatReportInput::Texts;
   ZephmatReport& report = *KeepToExit(
       new ZephmatReport({options.archive, &result, plugin.CacheKeys(), plugin.CacheMaterials(), materials}));
+  // The scene's trees are made while this thread goes on with the idle
+  // flush and the archive's names; they stay, like the report, to the
+  // process's end, their threads joined however the run ends.
+  ZephmatDescriptionTrees* const trees = scene ? KeepToExit(new ZephmatDescriptionTrees(report)) : nullptr;
+  struct JoinTrees {
+    ZephmatDescriptionTrees* trees;
+    ~JoinTrees() {
+      if (trees) trees->Join();
+    }
+  } joinTrees{trees};
   report.SetExtracted(temp.WrittenFiles());
   report.SetWarnings(warnings);
 
@@ -201,7 +214,7 @@ int Run(int argc, char** argv, std::string& stage) {
     PrintShow(report.ToJson(), options.keys, UseColour(), std::cout);
   } else if (scene) {
     // The extracted files are still there: the scene copies or reads them.
-    if (!WriteScene(options, report, *archive, error)) return Fail(error);
+    if (!WriteScene(options, report, *trees, *archive, error)) return Fail(error);
   } else if (options.jsonFile.empty()) {
     report.PrintTable(std::cout);
   } else if (options.jsonFile == "-") {
