@@ -26,8 +26,14 @@ public:
   void Null() override { _bytes += kNull; }
   void Double(double value) override { Fixed(kDouble, &value, sizeof value); }
 
-  // The recording, taken out of the tape.
-  std::string Take() { return std::move(_bytes); }
+  // The recording, copied out at its size; the tape is left empty with its
+  // room kept, so that one tape records many descriptions without growing
+  // again for each.
+  std::string Take() {
+    std::string taken(_bytes);
+    _bytes.clear();
+    return taken;
+  }
 
   // Gives the sink the calls recorded, in the order they were made.
   static void Replay(std::string_view recording, ZephmatSink& sink);

@@ -3,13 +3,14 @@
 // gathered (one each per distinct thing), then the rest of the document.
 // A .glb's lengths are filled in once they are known.
 //
-// Written in parallel, each material's mesh is first named in one pass
-// over the elements (a node names its mesh and material), then a second
-// thread writes the nodes, the scene and the meshes while this one
-// converts the materials in the same order, the one that may call the
-// platform (an image decoded by its readers). The file is the second
-// thread's until it is joined; nothing else is shared but what the first
-// pass made, which neither thread changes.
+// Written in parallel, each material is first given its mesh in one pass
+// over the elements (a node names its mesh and material); then a second
+// thread names the meshes in that order and writes the nodes, the scene and
+// the meshes, while this one binds the materials in the same order, the
+// one that may call the platform (an image decoded by its readers), and a
+// few others write each material once it is named and bound. The file is
+// the second thread's until it is joined; each mesh's name is written once,
+// before it is told named, and read only after.
 #include "ZephmatGltfExport.h"
 
 #include <algorithm>
@@ -48,8 +49,13 @@ namespace {
 
 constexpr float kSphereRadius = 1.0f;
 constexpr double kGridSpacing = 2.5;
-// From this many nodes on, two threads make their text.
+// From this many nodes on, several threads make their text.
 constexpr size_t kNodesSplitAt = 4096;
+constexpr size_t kNodeThreads = 4;
+// The threads that write the materials' text, each every third material.
+constexpr size_t kMaterialThreads = 3;
+// The naming thread tells how far it has come every this many meshes.
+constexpr size_t kNamedStep = 64;
 // Tells the thread that writes the materials that no more are bound.
 constexpr size_t kGiveUp = static_cast<size_t>(-1);
 // About a node's text, in bytes.
@@ -203,8 +209,10 @@ private:
     bool plainName = false;  // written between quotes as it is
     std::string nodeText;    // the node members that every element of it shares
   };
-  // Gives the material, at its first use, the next mesh and a unique name.
-  Mesh& NameMesh(int material);
+  // Gives the material, at its first use, the next mesh.
+  void PlaceMesh(int material);
+  // Gives a placed material's mesh its unique name, in the meshes' order.
+  void NameMesh(int material);
   // What a material's glTF material refers to, settled before it is
   // written: its shader files' names beside the output and its texture.
   struct Bound {
@@ -215,8 +223,13 @@ private:
   // Puts the material's shader files beside the output and binds its
   // texture, reading its image. False with error.
   bool Bind(int material, Bound& bound, std::string& error);
-  // The glTF material of a named, bound mesh, after the others.
-  void AppendMaterial(int material, const Bound& bound);
+  // The glTF material of a named, bound mesh as text; what it uses of the
+  // extensions goes to uses.
+  std::string MaterialText(int material, const Bound& bound, ZephmatGltfMaterialUses& uses) const;
+  void NoteUses(const ZephmatGltfMaterialUses& uses);
+  // The materials' text, comma-separated, handed to emit piece by piece.
+  template <class Emit>
+  void EmitMaterials(Emit&& emit) const;
   bool BindTexture(const ZephmatTextureRequest& request, int& texture, json& transform, std::string& error);
   bool ImageOf(const std::string& path, int& image, std::string& error);
   int SamplerOf(const json& wrapping);
@@ -250,9 +263,9 @@ private:
   json _primitive;             // the sphere's primitive without a material
   std::string _primitiveText;  // the same as text up to its material
   int _columns = 1;            // of the grid of spheres
-  // The materials as JSON text, one after the other: there is one per
-  // material, and a tree of them all would only be dumped.
-  std::string _materialsText;
+  // The materials as JSON text, by mesh index: there is one per material,
+  // and a tree of them all would only be dumped.
+  std::vector<std::string> _materialTexts;
   json _textures = json::array(), _images = json::array(), _samplers = json::array();
   std::set<std::string> _extensions;
   UniqueNames _materialNames;
@@ -322,8 +335,14 @@ bool SceneWriter::BindTexture(const ZephmatTextureRequest& request, int& texture
   return true;
 }
 
-SceneWriter::Mesh& SceneWriter::NameMesh(int material) {
+void SceneWriter::PlaceMesh(int material) {
   if (static_cast<size_t>(material) >= _meshOf.size()) _meshOf.resize(static_cast<size_t>(material) + 1);
+  Mesh& made = _meshOf[static_cast<size_t>(material)];
+  made.index = static_cast<int>(_order.size());
+  _order.push_back(material);
+}
+
+void SceneWriter::NameMesh(int material) {
   Mesh& made = _meshOf[static_cast<size_t>(material)];
   const json& description = _source.Description(material);
   const std::string id = _source.MaterialId(material);
@@ -333,8 +352,6 @@ SceneWriter::Mesh& SceneWriter::NameMesh(int material) {
       !named.empty() ? named : "material " + (key.is_string() ? key.get<std::string>() : id);
   made.name = _materialNames.Take(wanted);
   made.plainName = NeedsNoEscape(made.name);
-  made.index = static_cast<int>(_order.size());
-  _order.push_back(material);
   // The members after "path" in the node's extras, and the mesh: the same
   // for every element of the material.
   const json& kind = JsonMember(description, "kind");
@@ -347,7 +364,6 @@ SceneWriter::Mesh& SceneWriter::NameMesh(int material) {
   made.nodeText += R"(,"material":)";
   AppendString(made.nodeText, id);
   made.nodeText += R"(},"mesh":)" + std::to_string(made.index) + R"(,"name":)";
-  return made;
 }
 
 bool SceneWriter::Bind(int material, Bound& bound, std::string& error) {
@@ -359,7 +375,7 @@ bool SceneWriter::Bind(int material, Bound& bound, std::string& error) {
   return !texture || BindTexture(*texture, bound.texture, bound.textureTransform, error);
 }
 
-void SceneWriter::AppendMaterial(int material, const Bound& bound) {
+std::string SceneWriter::MaterialText(int material, const Bound& bound, ZephmatGltfMaterialUses& uses) const {
   const Mesh& made = _meshOf[static_cast<size_t>(material)];
   ZephmatGltfBindings bindings;
   size_t nextShaderFile = 0;
@@ -370,11 +386,23 @@ void SceneWriter::AppendMaterial(int material, const Bound& bound) {
   bindings.textureTransform = bound.textureTransform;
   // Written as text, not built as a tree: there is one per material.
   ZephmatJsonWriter text(0, ZephmatJsonWriter::Layout::Compact);
-  const ZephmatGltfMaterialUses uses = WriteGltfMaterial(text, _source.Description(material), made.name, bindings);
-  if (made.index > 0) _materialsText += ',';
-  _materialsText += text.Take();
+  const ZephmatGltfMaterialUses used = WriteGltfMaterial(text, _source.Description(material), made.name, bindings);
+  uses.specular |= used.specular;
+  uses.textureTransform |= used.textureTransform;
+  return text.Take();
+}
+
+void SceneWriter::NoteUses(const ZephmatGltfMaterialUses& uses) {
   if (uses.specular) _extensions.insert("KHR_materials_specular");
   if (uses.textureTransform) _extensions.insert("KHR_texture_transform");
+}
+
+template <class Emit>
+void SceneWriter::EmitMaterials(Emit&& emit) const {
+  for (size_t index = 0; index < _materialTexts.size(); ++index) {
+    if (index > 0) emit(std::string_view(","));
+    emit(std::string_view(_materialTexts[index]));
+  }
 }
 
 void SceneWriter::WriteStart(ZephmatOutputFile& out, size_t spheres) {
@@ -408,10 +436,13 @@ bool SceneWriter::WritePlain(ZephmatOutputFile& out, std::string& error) {
     const ZephmatSceneElement element = _source.Element(i);
     if (element.material <= 0) continue;
     if (static_cast<size_t>(element.material) >= _meshOf.size() || _meshOf[element.material].index < 0) {
+      PlaceMesh(element.material);
       NameMesh(element.material);
       Bound bound;
       if (!Bind(element.material, bound, error)) return false;
-      AppendMaterial(element.material, bound);
+      ZephmatGltfMaterialUses uses;
+      _materialTexts.push_back(MaterialText(element.material, bound, uses));
+      NoteUses(uses);
     }
     const Mesh* mesh = &_meshOf[element.material];
     text.clear();
@@ -502,28 +533,35 @@ void SceneWriter::WriteNodes(ZephmatOutputFile& out, std::stop_token stop) const
   // row's text is made once.
   std::vector<std::string> columnText(static_cast<size_t>(_columns));
   for (int column = 0; column < _columns; ++column) AppendNumber(columnText[column], kGridSpacing * column);
-  // Many nodes: the second half's text is made on a thread of its own
-  // while this one writes the first half, then follows it.
+  // Many nodes: the text of all but the first part is made by threads of
+  // their own while this one writes the first part, then each follows.
   const size_t spheres = _placed.size();
-  const size_t half = spheres >= kNodesSplitAt ? spheres / 2 : spheres;
-  std::string second;
-  std::exception_ptr failure;
-  std::jthread later;
-  if (half < spheres) {
-    later = std::jthread([&, stop] {
-      try {
-        second.reserve((spheres - half) * kNodeBytes);  // pages taken as they are written
-        AppendNodes(half, spheres, columnText, stop, [&](std::string_view text) { second += text; });
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    });
+  const size_t parts = spheres >= kNodesSplitAt ? kNodeThreads : 1;
+  const auto start = [&](size_t part) { return spheres * part / parts; };
+  std::vector<std::string> later(parts);
+  std::vector<std::exception_ptr> failures(parts);
+  {
+    std::vector<std::jthread> makers;
+    for (size_t part = 1; part < parts; ++part) {
+      makers.emplace_back([&, part, stop] {
+        try {
+          later[part].reserve((start(part + 1) - start(part)) * kNodeBytes);  // pages taken as they are written
+          AppendNodes(start(part), start(part + 1), columnText, stop,
+                      [&](std::string_view text) { later[part] += text; });
+        } catch (...) {
+          failures[part] = std::current_exception();
+        }
+      });
+    }
+    AppendNodes(0, start(1), columnText, stop, [&](std::string_view text) { out.Append(text); });
   }
-  AppendNodes(0, half, columnText, stop, [&](std::string_view text) { out.Append(text); });
-  if (later.joinable()) later.join();
-  if (failure) std::rethrow_exception(failure);
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
   if (stop.stop_requested()) return;
-  out.Append(second);
+  for (size_t part = 1; part < parts; ++part) {
+    out.Append(later[part]);
+    std::string().swap(later[part]);
+  }
   const int placed = static_cast<int>(spheres);
   std::string text;
   if (placed > 0) out.Append("]");
@@ -567,51 +605,73 @@ void SceneWriter::WriteMeshes(ZephmatOutputFile& out) const {
 }
 
 bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
-  // The first pass: each material named at its first use, in the order of
-  // the nodes, as the plain way names them.
+  // The first pass: each material given its mesh at its first use, in the
+  // order of the nodes, as the plain way gives them.
   const size_t count = _source.ElementCount();
-  size_t spheres = 0;
   for (size_t i = 0; i < count; ++i) {
     const int material = _source.Element(i).material;
     if (material <= 0) continue;
-    ++spheres;
     _placed.push_back(i);
     if (static_cast<size_t>(material) >= _meshOf.size() || _meshOf[static_cast<size_t>(material)].index < 0)
-      NameMesh(material);
+      PlaceMesh(material);
   }
-  WriteStart(out, spheres);
-  std::exception_ptr nodesFailure, materialsFailure;
+  WriteStart(out, _placed.size());
+  _materialTexts.resize(_order.size());
+  // named counts the meshes named, bound the materials bound; kGiveUp in
+  // either tells those that wait on it to stop.
+  std::atomic<size_t> named{0}, bound{0};
+  std::exception_ptr nodesFailure;
   std::jthread nodes([&](std::stop_token stop) {
     try {
+      // Named in order, as the plain way names them at their first node.
+      for (size_t index = 0; index < _order.size(); ++index) {
+        NameMesh(_order[index]);
+        if ((index + 1) % kNamedStep == 0 || index + 1 == _order.size()) {
+          named.store(index + 1, std::memory_order_release);
+          named.notify_all();
+        }
+      }
       WriteNodes(out, stop);
     } catch (...) {
       nodesFailure = std::current_exception();
+      named.store(kGiveUp, std::memory_order_release);
+      named.notify_all();
     }
   });
+  // Waits until counter passes index; false when told to give up.
+  const auto await = [](std::atomic<size_t>& counter, size_t index) {
+    for (size_t seen; (seen = counter.load(std::memory_order_acquire)) <= index || seen == kGiveUp;) {
+      if (seen == kGiveUp) return false;
+      counter.wait(seen, std::memory_order_acquire);
+    }
+    return true;
+  };
   // This thread binds the materials in turn (their files, their images,
-  // which the platform may decode); a third writes each one bound, in the
-  // same order. bound counts those ready; kGiveUp tells the third to stop.
+  // which the platform may decode); the others each write every third
+  // material once it is named and bound.
   std::vector<Bound> bounds(_order.size());
-  std::atomic<size_t> bound{0};
-  std::jthread materials([&] {
-    try {
-      for (size_t next = 0; next < bounds.size();) {
-        size_t ready;
-        while ((ready = bound.load(std::memory_order_acquire)) == next) bound.wait(next, std::memory_order_acquire);
-        if (ready == kGiveUp) return;
-        for (; next < ready; ++next) AppendMaterial(_order[next], bounds[next]);
+  std::vector<ZephmatGltfMaterialUses> uses(kMaterialThreads);
+  std::vector<std::exception_ptr> materialsFailures(kMaterialThreads);
+  std::vector<std::jthread> materials;
+  for (size_t first = 0; first < kMaterialThreads; ++first) {
+    materials.emplace_back([&, first] {
+      try {
+        for (size_t index = first; index < bounds.size(); index += kMaterialThreads) {
+          if (!await(named, index) || !await(bound, index)) return;
+          _materialTexts[index] = MaterialText(_order[index], bounds[index], uses[first]);
+        }
+      } catch (...) {
+        materialsFailures[first] = std::current_exception();
       }
-    } catch (...) {
-      materialsFailure = std::current_exception();
-    }
-  });
-  // However this thread leaves (a failure, an exception), the third is
-  // told before it is joined.
+    });
+  }
+  // However this thread leaves (a failure, an exception), the others are
+  // told before they are joined.
   struct GiveUp {
     std::atomic<size_t>& bound;
     ~GiveUp() {
       bound.store(kGiveUp, std::memory_order_release);
-      bound.notify_one();
+      bound.notify_all();
     }
   } giveUp{bound};
   for (size_t next = 0; next < bounds.size(); ++next) {
@@ -620,12 +680,14 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
       return false;  // the threads are joined as they go
     }
     bound.store(next + 1, std::memory_order_release);
-    bound.notify_one();
+    bound.notify_all();
   }
-  materials.join();
+  for (std::jthread& thread : materials) thread.join();
   nodes.join();
   if (nodesFailure) std::rethrow_exception(nodesFailure);
-  if (materialsFailure) std::rethrow_exception(materialsFailure);
+  for (const std::exception_ptr& failure : materialsFailures)
+    if (failure) std::rethrow_exception(failure);
+  for (const ZephmatGltfMaterialUses& used : uses) NoteUses(used);
   return WriteRest(out, error);
 }
 
@@ -674,7 +736,9 @@ void SceneWriter::MakePage(ZephmatPageScene& page) const {
     primitive.back() = ',';
     primitive += R"("material":)";
     const std::string mode = R"(,"mode":)" + Dump(_primitive["mode"]) + "}]}";
-    text += R"(,"materials":[)" + _materialsText + R"(],"meshes":[)";
+    text += R"(,"materials":[)";
+    EmitMaterials([&](std::string_view piece) { text += piece; });
+    text += R"(],"meshes":[)";
     for (size_t index = 0; index < _order.size(); ++index) {
       const int material = _order[index];
       if (index > 0) text += ',';
@@ -708,7 +772,7 @@ bool SceneWriter::WriteRest(ZephmatOutputFile& out, std::string& error) {
   if (!_extensions.empty()) rest["extensionsUsed"] = _extensions;
   if (!_order.empty()) {
     out.Append(R"(,"materials":[)");
-    out.Append(_materialsText);
+    EmitMaterials([&](std::string_view piece) { out.Append(piece); });
     out.Append("]");
   }
   const std::string restText = Dump(rest);

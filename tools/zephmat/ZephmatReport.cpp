@@ -184,6 +184,7 @@ ZephmatReport::ZephmatReport(const ZephmatReportInput& input) : _archive(input.a
   if (input.materials == ZephmatReportInput::Descriptions) _descriptions.reserve(order.size());
   if (input.materials == ZephmatReportInput::Texts) _texts.reserve(order.size());
   if (input.materials == ZephmatReportInput::Recorded) _recorded.reserve(order.size());
+  ZephmatDescriptionTape tape;
   for (size_t i = 0; i < order.size(); ++i) {
     const std::string kind = MaterialKind(*order[i]);
     size_t k = 0;
@@ -199,7 +200,6 @@ ZephmatReport::ZephmatReport(const ZephmatReportInput& input) : _archive(input.a
       WriteMaterial(text, *order[i], kind, alpha, key);
       _texts.push_back(text.Take());
     } else if (input.materials == ZephmatReportInput::Recorded) {
-      ZephmatDescriptionTape tape;
       WriteMaterial(tape, *order[i], kind, alpha, key);
       _recorded.push_back(tape.Take());
     }
