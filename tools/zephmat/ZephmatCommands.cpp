@@ -10,6 +10,7 @@
 
 #include "ZephmatBatch.h"
 #include "ZephmatBatchJob.h"
+#include "ZephmatDescriptionTrees.h"
 #include "ZephmatDomainNames.h"
 #include "ZephmatGltfExport.h"
 #include "ZephmatLeftOut.h"
@@ -146,21 +147,26 @@ bool CheckSceneOutput(const ZephmatOptions& options, std::string& error) {
   return folder.Open(fs::path(options.gltfFile).parent_path().string(), false, error);
 }
 
-bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, const ZephmatDescriptionTrees& trees,
+bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, ZephmatDescriptionTrees& trees,
                 QORIZephImportManager& archive, std::string& error) {
   const std::unordered_map<std::string, std::string> names = DomainNames(archive);
   std::vector<std::string> written;
+  bool done = false;
   if (options.command == "export") {
     const fs::path path(options.gltfFile);
     ZephmatOutputFolder folder;
-    if (!folder.Open(path.parent_path().string(), false, error) ||
-        !ExportScene(ZephmatReportSceneSource(report, names, &trees), folder, path.filename().string(), written,
-                     error))
-      return false;
+    done = folder.Open(path.parent_path().string(), false, error) &&
+           ExportScene(ZephmatReportSceneSource(report, names, &trees), folder, path.filename().string(), written,
+                       error);
   } else {
-    if (!WritePreview(report, names, options.previewDir, error, &trees)) return false;
-    written.push_back((fs::path(options.previewDir) / "index.html").string());
+    done = WritePreview(report, names, options.previewDir, error, &trees);
+    if (done) written.push_back((fs::path(options.previewDir) / "index.html").string());
   }
+  // The trees' threads are joined before anything that may keep the run
+  // waiting (an output nobody reads), where a signal would end it with
+  // threads that are done but not joined.
+  trees.Join();
+  if (!done) return false;
   for (const auto& file : written) std::cout << "wrote " << file << "\n";
   std::cout.flush();
   PrintLeftOut(report, std::cerr);

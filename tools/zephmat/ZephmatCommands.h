@@ -21,9 +21,10 @@ bool CheckSceneOutput(const ZephmatOptions& options, std::string& error);
 // Writes what export or preview asked for from the import's report (its
 // files must still exist), the trees of its recorded descriptions and the
 // archive's names of its materials, prints what was written on standard
-// output and what did not reach the scene on standard error. False with
-// error when the files cannot be written.
-bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, const ZephmatDescriptionTrees& trees,
+// output and what did not reach the scene on standard error; the trees'
+// threads are joined once the scene is written. False with error when the
+// files cannot be written.
+bool WriteScene(const ZephmatOptions& options, const ZephmatReport& report, ZephmatDescriptionTrees& trees,
                 QORIZephImportManager& archive, std::string& error);
 
 // The lines that --help shows about the commands.

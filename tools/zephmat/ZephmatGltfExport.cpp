@@ -54,8 +54,10 @@ constexpr size_t kNodesSplitAt = 4096;
 constexpr size_t kNodeThreads = 4;
 // The threads that write the materials' text, each every third material.
 constexpr size_t kMaterialThreads = 3;
-// The naming thread tells how far it has come every this many meshes.
+// The naming thread tells how far it has come every this many meshes, the
+// binding every this many materials.
 constexpr size_t kNamedStep = 64;
+constexpr size_t kBoundStep = 32;
 // Tells the thread that writes the materials that no more are bound.
 constexpr size_t kGiveUp = static_cast<size_t>(-1);
 // About a node's text, in bytes.
@@ -230,8 +232,12 @@ private:
   // The materials' text, comma-separated, handed to emit piece by piece.
   template <class Emit>
   void EmitMaterials(Emit&& emit) const;
-  bool BindTexture(const ZephmatTextureRequest& request, int& texture, json& transform, std::string& error);
+  bool BindTexture(const std::string& path, const json& wrapping, const json& mappingOperator, int& texture,
+                   json& transform, std::string& error);
   bool ImageOf(const std::string& path, int& image, std::string& error);
+  // Reads the projected images of the materials in order, each path once,
+  // ahead of their binding (see _readAhead); stops early when asked.
+  void ReadAheadImages(std::stop_token stop);
   int SamplerOf(const json& wrapping);
 
   bool WritePlain(ZephmatOutputFile& out, std::string& error);
@@ -272,7 +278,23 @@ private:
   std::vector<Mesh> _meshOf;  // by material ordinal, from 1
   std::vector<int> _order;    // the materials by mesh index
   std::vector<size_t> _placed;  // the elements with a material, by node
-  std::map<std::string, int> _imageOfPath, _imageOfDigest;
+  std::unordered_map<std::string, int> _imageOfPath, _imageOfDigest;
+  // Written in parallel: the images that glTF takes as they are (PNG,
+  // JPEG), read with their digest by a thread of their own in the order the
+  // binding first meets their paths, each told ready once read; the
+  // binding takes them in turn, and reads itself (through the platform when
+  // one must be decoded) those that are not kept.
+  struct ReadAhead {
+    std::string path;
+    bool kept = false;
+    ZephmatGltfImage image;
+    std::string digest;
+    std::atomic<bool> ready{false};
+  };
+  std::unique_ptr<ReadAhead[]> _readAhead;
+  size_t _readAheadSlots = 0;
+  size_t _readAheadTaken = 0;
+  bool _readAheadInStep = true;
   std::map<std::pair<int, int>, int> _textureOf;  // image, sampler -> texture
   std::map<std::string, int> _samplerOf;
 };
@@ -298,8 +320,22 @@ bool SceneWriter::ImageOf(const std::string& path, int& image, std::string& erro
     return true;
   }
   ZephmatGltfImage encoded;
-  if (!LoadGltfImage(path, encoded, error)) return false;
-  const std::string digest = ContentDigest(encoded.bytes);
+  std::string digest;
+  ReadAhead* ahead = nullptr;
+  if (_readAhead && _readAheadInStep && _readAheadTaken < _readAheadSlots) {
+    ahead = &_readAhead[_readAheadTaken++];
+    ahead->ready.wait(false, std::memory_order_acquire);
+    // The reader meets the paths in the binding's order; should they ever
+    // part, every image is read here from then on.
+    if (ahead->path != path) _readAheadInStep = false;
+  }
+  if (_readAheadInStep && ahead && ahead->kept) {
+    encoded = std::move(ahead->image);
+    digest = std::move(ahead->digest);
+  } else {
+    if (!LoadGltfImage(path, encoded, error)) return false;
+    digest = ContentDigest(encoded.bytes);
+  }
   if (auto found = _imageOfDigest.find(digest); found != _imageOfDigest.end()) {
     image = _imageOfPath[path] = found->second;
     return true;
@@ -318,11 +354,11 @@ bool SceneWriter::ImageOf(const std::string& path, int& image, std::string& erro
   return true;
 }
 
-bool SceneWriter::BindTexture(const ZephmatTextureRequest& request, int& texture, json& transform,
-                              std::string& error) {
+bool SceneWriter::BindTexture(const std::string& path, const json& wrapping, const json& mappingOperator,
+                              int& texture, json& transform, std::string& error) {
   int image = -1;
-  if (!ImageOf(request.imagePath, image, error)) return false;
-  const int sampler = SamplerOf(request.wrapping);
+  if (!ImageOf(path, image, error)) return false;
+  const int sampler = SamplerOf(wrapping);
   auto found = _textureOf.find({image, sampler});
   if (found == _textureOf.end()) {
     json entry = {{"source", image}};
@@ -331,8 +367,40 @@ bool SceneWriter::BindTexture(const ZephmatTextureRequest& request, int& texture
     found = _textureOf.emplace(std::make_pair(image, sampler), static_cast<int>(_textures.size()) - 1).first;
   }
   texture = found->second;
-  transform = TextureTransform(request.mappingOperator);
+  transform = TextureTransform(mappingOperator);
   return true;
+}
+
+// The image path of the texture a description projects (the one
+// TextureRequestOf names), or null.
+const std::string* ProjectedImagePath(const json& description) {
+  const json& path = JsonMember(JsonMember(description, "texture_image"), "path");
+  if (JsonMember(description, "mapping_function") != 0 || !path.is_string()) return nullptr;
+  return &path.get_ref<const std::string&>();
+}
+
+void SceneWriter::ReadAheadImages(std::stop_token stop) {
+  size_t next = 0;
+  try {
+    std::unordered_set<std::string_view> met;
+    for (size_t index = 0; index < _order.size() && !stop.stop_requested(); ++index) {
+      const std::string* path = ProjectedImagePath(_source.Description(_order[index]));
+      if (!path || !met.insert(*path).second) continue;
+      ReadAhead& ahead = _readAhead[next];
+      ahead.path = *path;
+      ahead.kept = ReadKeptGltfImage(*path, ahead.image);
+      if (ahead.kept) ahead.digest = ContentDigest(ahead.image.bytes);
+      ahead.ready.store(true, std::memory_order_release);
+      ahead.ready.notify_all();
+      ++next;
+    }
+  } catch (...) {
+    // Nothing read ahead from here on: the binding reads for itself.
+  }
+  for (; next < _readAheadSlots; ++next) {
+    _readAhead[next].ready.store(true, std::memory_order_release);
+    _readAhead[next].ready.notify_all();
+  }
 }
 
 void SceneWriter::PlaceMesh(int material) {
@@ -371,8 +439,9 @@ bool SceneWriter::Bind(int material, Bound& bound, std::string& error) {
   // The shader's files, which the extras name, go beside the output, then
   // the texture's image: both are settled before the material is written.
   if (!ShaderFilesBeside(description, _files, bound.shaderFiles, error)) return false;
-  const auto texture = TextureRequestOf(description);
-  return !texture || BindTexture(*texture, bound.texture, bound.textureTransform, error);
+  const std::string* path = ProjectedImagePath(description);
+  return !path || BindTexture(*path, JsonMember(description, "wrapping"), JsonMember(description, "mapping_operator"),
+                              bound.texture, bound.textureTransform, error);
 }
 
 std::string SceneWriter::MaterialText(int material, const Bound& bound, ZephmatGltfMaterialUses& uses) const {
@@ -617,6 +686,9 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
   }
   WriteStart(out, _placed.size());
   _materialTexts.resize(_order.size());
+  // At most one image a material to read ahead.
+  _readAheadSlots = _order.size();
+  _readAhead = std::make_unique<ReadAhead[]>(_readAheadSlots);
   // named counts the meshes named, bound the materials bound; kGiveUp in
   // either tells those that wait on it to stop.
   std::atomic<size_t> named{0}, bound{0};
@@ -649,6 +721,7 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
   // This thread binds the materials in turn (their files, their images,
   // which the platform may decode); the others each write every third
   // material once it is named and bound.
+  std::jthread reader([&](std::stop_token stop) { ReadAheadImages(stop); });
   std::vector<Bound> bounds(_order.size());
   std::vector<ZephmatGltfMaterialUses> uses(kMaterialThreads);
   std::vector<std::exception_ptr> materialsFailures(kMaterialThreads);
@@ -680,7 +753,7 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
       return false;  // the threads are joined as they go
     }
     bound.store(next + 1, std::memory_order_release);
-    bound.notify_all();
+    if ((next + 1) % kBoundStep == 0 || next + 1 == bounds.size()) bound.notify_all();
   }
   for (std::jthread& thread : materials) thread.join();
   nodes.join();

@@ -17,14 +17,8 @@ bool StartsWith(const std::string& bytes, std::initializer_list<unsigned char> m
                     [](unsigned char byte, char c) { return byte == static_cast<unsigned char>(c); });
 }
 
-}  // namespace
-
-bool LoadGltfImage(const std::string& path, ZephmatGltfImage& image, std::string& error) {
-  std::string reason;
-  if (!ReadRegularFile(path, image.bytes, reason)) {
-    error = "cannot read the texture image " + path + ": " + reason;
-    return false;
-  }
+// Whether glTF takes the bytes as they are, and as what.
+bool KeptAsItIs(ZephmatGltfImage& image) {
   // The content decides, not the name: an archive may name a PNG ".bmp".
   if (StartsWith(image.bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'})) {
     image.mimeType = "image/png";
@@ -36,6 +30,23 @@ bool LoadGltfImage(const std::string& path, ZephmatGltfImage& image, std::string
     image.extension = "jpg";
     return true;
   }
+  return false;
+}
+
+}  // namespace
+
+bool ReadKeptGltfImage(const std::string& path, ZephmatGltfImage& image) {
+  std::string reason;
+  return ReadRegularFile(path, image.bytes, reason) && KeptAsItIs(image);
+}
+
+bool LoadGltfImage(const std::string& path, ZephmatGltfImage& image, std::string& error) {
+  std::string reason;
+  if (!ReadRegularFile(path, image.bytes, reason)) {
+    error = "cannot read the texture image " + path + ": " + reason;
+    return false;
+  }
+  if (KeptAsItIs(image)) return true;
   // The platform's own readers decode it, as they did for the import.
   const QORRefPtr<QORPixelImage> pixels(QORPixelImage::CreateFromFile(QORString(path.c_str()), QORReadOnly, 0));
   int width = 0, height = 0;

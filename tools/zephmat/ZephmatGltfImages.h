@@ -12,3 +12,8 @@ struct ZephmatGltfImage {
 
 // Reads the file; false with the reason when it cannot be read or decoded.
 bool LoadGltfImage(const std::string& path, ZephmatGltfImage& image, std::string& error);
+
+// Reads the file when glTF takes it as it is (PNG, JPEG), without the
+// platform: false when it cannot be read or must be decoded, which only
+// LoadGltfImage does (or says why not). Any thread may call it.
+bool ReadKeptGltfImage(const std::string& path, ZephmatGltfImage& image);
