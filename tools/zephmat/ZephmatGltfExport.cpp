@@ -54,6 +54,8 @@ constexpr size_t kNodesSplitAt = 4096;
 constexpr size_t kNodeThreads = 4;
 // The threads that write the materials' text, each every third material.
 constexpr size_t kMaterialThreads = 3;
+// The threads that read the images ahead, each every third distinct one.
+constexpr size_t kReaderThreads = 3;
 // The naming thread tells how far it has come every this many meshes, the
 // binding every this many materials.
 constexpr size_t kNamedStep = 64;
@@ -210,11 +212,19 @@ private:
     std::string name;
     bool plainName = false;  // written between quotes as it is
     std::string nodeText;    // the node members that every element of it shares
+    std::string wanted;      // its name before it is made unique
   };
   // Gives the material, at its first use, the next mesh.
   void PlaceMesh(int material);
-  // Gives a placed material's mesh its unique name, in the meshes' order.
-  void NameMesh(int material);
+  // Gives a placed material's mesh its unique name, in the meshes' order:
+  // what the material alone decides (the name it wants, the text its nodes
+  // share), which any thread may make for any mesh, then the name taken.
+  void NameMesh(int material) {
+    PrepareMesh(material);
+    TakeName(material);
+  }
+  void PrepareMesh(int material);
+  void TakeName(int material);
   // What a material's glTF material refers to, settled before it is
   // written: its shader files' names beside the output and its texture.
   struct Bound {
@@ -235,9 +245,11 @@ private:
   bool BindTexture(const std::string& path, const json& wrapping, const json& mappingOperator, int& texture,
                    json& transform, std::string& error);
   bool ImageOf(const std::string& path, int& image, std::string& error);
-  // Reads the projected images of the materials in order, each path once,
-  // ahead of their binding (see _readAhead); stops early when asked.
-  void ReadAheadImages(std::stop_token stop);
+  // Reads the projected images of the materials, each path once, ahead of
+  // their binding (see _readAhead): of the distinct paths in the order the
+  // binding meets them, those from first on, every kReaderThreads-th.
+  // Stops early when asked.
+  void ReadAheadImages(size_t first, std::stop_token stop);
   int SamplerOf(const json& wrapping);
 
   bool WritePlain(ZephmatOutputFile& out, std::string& error);
@@ -280,7 +292,7 @@ private:
   std::vector<size_t> _placed;  // the elements with a material, by node
   std::unordered_map<std::string, int> _imageOfPath, _imageOfDigest;
   // Written in parallel: the images that glTF takes as they are (PNG,
-  // JPEG), read with their digest by a thread of their own in the order the
+  // JPEG), read with their digest by threads of their own in the order the
   // binding first meets their paths, each told ready once read; the
   // binding takes them in turn, and reads itself (through the platform when
   // one must be decoded) those that are not kept.
@@ -379,25 +391,27 @@ const std::string* ProjectedImagePath(const json& description) {
   return &path.get_ref<const std::string&>();
 }
 
-void SceneWriter::ReadAheadImages(std::stop_token stop) {
-  size_t next = 0;
+void SceneWriter::ReadAheadImages(size_t first, std::stop_token stop) {
+  // Every reader walks all the paths, which is quick, and reads its own.
+  size_t met = 0;  // distinct paths met
+  size_t next = first;  // the next slot of this reader
   try {
-    std::unordered_set<std::string_view> met;
+    std::unordered_set<std::string_view> seen;
     for (size_t index = 0; index < _order.size() && !stop.stop_requested(); ++index) {
       const std::string* path = ProjectedImagePath(_source.Description(_order[index]));
-      if (!path || !met.insert(*path).second) continue;
+      if (!path || !seen.insert(*path).second || met++ != next) continue;
       ReadAhead& ahead = _readAhead[next];
       ahead.path = *path;
       ahead.kept = ReadKeptGltfImage(*path, ahead.image);
       if (ahead.kept) ahead.digest = ContentDigest(ahead.image.bytes);
       ahead.ready.store(true, std::memory_order_release);
       ahead.ready.notify_all();
-      ++next;
+      next += kReaderThreads;
     }
   } catch (...) {
-    // Nothing read ahead from here on: the binding reads for itself.
+    // Nothing more read ahead by this reader: the binding reads for itself.
   }
-  for (; next < _readAheadSlots; ++next) {
+  for (; next < _readAheadSlots; next += kReaderThreads) {
     _readAhead[next].ready.store(true, std::memory_order_release);
     _readAhead[next].ready.notify_all();
   }
@@ -410,16 +424,13 @@ void SceneWriter::PlaceMesh(int material) {
   _order.push_back(material);
 }
 
-void SceneWriter::NameMesh(int material) {
+void SceneWriter::PrepareMesh(int material) {
   Mesh& made = _meshOf[static_cast<size_t>(material)];
   const json& description = _source.Description(material);
   const std::string id = _source.MaterialId(material);
   const json& key = JsonMember(description, "key");
-  const std::string named = _source.Name(material);
-  const std::string wanted =
-      !named.empty() ? named : "material " + (key.is_string() ? key.get<std::string>() : id);
-  made.name = _materialNames.Take(wanted);
-  made.plainName = NeedsNoEscape(made.name);
+  made.wanted = _source.Name(material);
+  if (made.wanted.empty()) made.wanted = "material " + (key.is_string() ? key.get<std::string>() : id);
   // The members after "path" in the node's extras, and the mesh: the same
   // for every element of the material.
   const json& kind = JsonMember(description, "kind");
@@ -432,6 +443,13 @@ void SceneWriter::NameMesh(int material) {
   made.nodeText += R"(,"material":)";
   AppendString(made.nodeText, id);
   made.nodeText += R"(},"mesh":)" + std::to_string(made.index) + R"(,"name":)";
+}
+
+void SceneWriter::TakeName(int material) {
+  Mesh& made = _meshOf[static_cast<size_t>(material)];
+  made.name = _materialNames.Take(made.wanted);
+  made.plainName = NeedsNoEscape(made.name);
+  std::string().swap(made.wanted);
 }
 
 bool SceneWriter::Bind(int material, Bound& bound, std::string& error) {
@@ -690,14 +708,44 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
   _readAheadSlots = _order.size();
   _readAhead = std::make_unique<ReadAhead[]>(_readAheadSlots);
   // named counts the meshes named, bound the materials bound; kGiveUp in
-  // either tells those that wait on it to stop.
+  // either tells those that wait on it to stop. The meshes are prepared for
+  // their names by the nodes' thread and the materials' threads, each every
+  // kPreparers-th mesh from its own on; prepared[p] counts those of the
+  // preparer p made.
+  constexpr size_t kPreparers = kMaterialThreads + 1;
   std::atomic<size_t> named{0}, bound{0};
+  std::atomic<size_t> prepared[kPreparers] = {};
+  const auto prepare = [&](size_t preparer) {
+    size_t made = 0;
+    for (size_t index = preparer; index < _order.size(); index += kPreparers) {
+      PrepareMesh(_order[index]);
+      if (++made % kNamedStep == 0 || index + kPreparers >= _order.size()) {
+        prepared[preparer].store(made, std::memory_order_release);
+        prepared[preparer].notify_all();
+      }
+    }
+  };
+  // Waits until counter passes index; false when told to give up.
+  const auto await = [](std::atomic<size_t>& counter, size_t index) {
+    for (size_t seen; (seen = counter.load(std::memory_order_acquire)) <= index || seen == kGiveUp;) {
+      if (seen == kGiveUp) return false;
+      counter.wait(seen, std::memory_order_acquire);
+    }
+    return true;
+  };
   std::exception_ptr nodesFailure;
   std::jthread nodes([&](std::stop_token stop) {
     try {
+      prepare(0);
       // Named in order, as the plain way names them at their first node.
       for (size_t index = 0; index < _order.size(); ++index) {
-        NameMesh(_order[index]);
+        if (!await(prepared[index % kPreparers], index / kPreparers)) {
+          // A preparer failed: its failure is the one rethrown.
+          named.store(kGiveUp, std::memory_order_release);
+          named.notify_all();
+          return;
+        }
+        TakeName(_order[index]);
         if ((index + 1) % kNamedStep == 0 || index + 1 == _order.size()) {
           named.store(index + 1, std::memory_order_release);
           named.notify_all();
@@ -710,18 +758,12 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
       named.notify_all();
     }
   });
-  // Waits until counter passes index; false when told to give up.
-  const auto await = [](std::atomic<size_t>& counter, size_t index) {
-    for (size_t seen; (seen = counter.load(std::memory_order_acquire)) <= index || seen == kGiveUp;) {
-      if (seen == kGiveUp) return false;
-      counter.wait(seen, std::memory_order_acquire);
-    }
-    return true;
-  };
   // This thread binds the materials in turn (their files, their images,
   // which the platform may decode); the others each write every third
   // material once it is named and bound.
-  std::jthread reader([&](std::stop_token stop) { ReadAheadImages(stop); });
+  std::vector<std::jthread> readers;
+  for (size_t first = 0; first < kReaderThreads; ++first)
+    readers.emplace_back([&, first](std::stop_token stop) { ReadAheadImages(first, stop); });
   std::vector<Bound> bounds(_order.size());
   std::vector<ZephmatGltfMaterialUses> uses(kMaterialThreads);
   std::vector<std::exception_ptr> materialsFailures(kMaterialThreads);
@@ -729,12 +771,15 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
   for (size_t first = 0; first < kMaterialThreads; ++first) {
     materials.emplace_back([&, first] {
       try {
+        prepare(first + 1);
         for (size_t index = first; index < bounds.size(); index += kMaterialThreads) {
           if (!await(named, index) || !await(bound, index)) return;
           _materialTexts[index] = MaterialText(_order[index], bounds[index], uses[first]);
         }
       } catch (...) {
         materialsFailures[first] = std::current_exception();
+        prepared[first + 1].store(kGiveUp, std::memory_order_release);
+        prepared[first + 1].notify_all();
       }
     });
   }

@@ -188,16 +188,6 @@ int Run(int argc, char** argv, std::string& stage) {
                                                                              : ZephmatReportInput::Texts;
   ZephmatReport& report = *KeepToExit(
       new ZephmatReport({options.archive, &result, plugin.CacheKeys(), plugin.CacheMaterials(), materials}));
-  // The scene's trees are made while this thread goes on with the idle
-  // flush and the archive's names; they stay, like the report, to the
-  // process's end, their threads joined however the run ends.
-  ZephmatDescriptionTrees* const trees = scene ? KeepToExit(new ZephmatDescriptionTrees(report)) : nullptr;
-  struct JoinTrees {
-    ZephmatDescriptionTrees* trees;
-    ~JoinTrees() {
-      if (trees) trees->Join();
-    }
-  } joinTrees{trees};
   report.SetExtracted(temp.WrittenFiles());
   report.SetWarnings(warnings);
 
@@ -205,6 +195,18 @@ int Run(int argc, char** argv, std::string& stage) {
   const int aliveBefore = QORGraphicMaterial::GetAliveCount();
   application.ProcessIdle();
   report.SetFreedByFlush(aliveBefore - QORGraphicMaterial::GetAliveCount());
+  // The scene's trees are made while this thread goes on with the archive's
+  // names and the scene; they stay, like the report, to the process's end,
+  // their threads joined however the run ends. Begun after the flush: their
+  // allocations would share the arenas of the import's threads, whose
+  // textures the flush frees, and the two waited on each other's locks.
+  ZephmatDescriptionTrees* const trees = scene ? KeepToExit(new ZephmatDescriptionTrees(report)) : nullptr;
+  struct JoinTrees {
+    ZephmatDescriptionTrees* trees;
+    ~JoinTrees() {
+      if (trees) trees->Join();
+    }
+  } joinTrees{trees};
   // The archive's trees, like the report, go with the process: freeing
   // them one by one only costs time.
   QORIZephImportManager* const archive = KeepToExit(manager.release());
