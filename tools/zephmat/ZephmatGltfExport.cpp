@@ -245,10 +245,11 @@ private:
   bool BindTexture(const std::string& path, const json& wrapping, const json& mappingOperator, int& texture,
                    json& transform, std::string& error);
   bool ImageOf(const std::string& path, int& image, std::string& error);
-  // Reads the projected images of the materials, each path once, ahead of
-  // their binding (see _readAhead): of the distinct paths in the order the
-  // binding meets them, those from first on, every kReaderThreads-th.
-  // Stops early when asked.
+  // Lists the distinct projected image paths of the materials in the order
+  // the binding meets them (_readAheadPaths), telling how far it has come.
+  void ListImagesAhead(std::stop_token stop);
+  // Reads those images ahead of their binding (see _readAhead): from first
+  // on, every kReaderThreads-th. Stops early when asked.
   void ReadAheadImages(size_t first, std::stop_token stop);
   int SamplerOf(const json& wrapping);
 
@@ -305,6 +306,12 @@ private:
   };
   std::unique_ptr<ReadAhead[]> _readAhead;
   size_t _readAheadSlots = 0;
+  // The paths listed for the readers (the materials are walked once, not by
+  // every reader: each description's members are a few cache misses away).
+  // _readAheadListed is twice their count, plus one once the list is
+  // complete: its last change is a change too, which a waiter sees.
+  std::vector<const std::string*> _readAheadPaths;
+  std::atomic<size_t> _readAheadListed{0};
   size_t _readAheadTaken = 0;
   bool _readAheadInStep = true;
   std::map<std::pair<int, int>, int> _textureOf;  // image, sampler -> texture
@@ -391,22 +398,41 @@ const std::string* ProjectedImagePath(const json& description) {
   return &path.get_ref<const std::string&>();
 }
 
-void SceneWriter::ReadAheadImages(size_t first, std::stop_token stop) {
-  // Every reader walks all the paths, which is quick, and reads its own.
-  size_t met = 0;  // distinct paths met
-  size_t next = first;  // the next slot of this reader
+void SceneWriter::ListImagesAhead(std::stop_token stop) {
+  size_t listed = 0;
   try {
     std::unordered_set<std::string_view> seen;
     for (size_t index = 0; index < _order.size() && !stop.stop_requested(); ++index) {
       const std::string* path = ProjectedImagePath(_source.Description(_order[index]));
-      if (!path || !seen.insert(*path).second || met++ != next) continue;
+      if (!path || !seen.insert(*path).second) continue;
+      _readAheadPaths[listed++] = path;
+      if (listed % kNamedStep == 0) {
+        _readAheadListed.store(listed * 2, std::memory_order_release);
+        _readAheadListed.notify_all();
+      }
+    }
+  } catch (...) {
+    // The list ends here: the binding reads the rest itself.
+  }
+  _readAheadListed.store(listed * 2 + 1, std::memory_order_release);
+  _readAheadListed.notify_all();
+}
+
+void SceneWriter::ReadAheadImages(size_t first, std::stop_token stop) {
+  size_t next = first;  // the next slot of this reader
+  try {
+    for (; !stop.stop_requested(); next += kReaderThreads) {
+      // Waits for the slot's path, or for the list to end before it.
+      size_t state;
+      while ((state = _readAheadListed.load(std::memory_order_acquire)) / 2 <= next && state % 2 == 0)
+        _readAheadListed.wait(state, std::memory_order_acquire);
+      if (state / 2 <= next) break;
       ReadAhead& ahead = _readAhead[next];
-      ahead.path = *path;
-      ahead.kept = ReadKeptGltfImage(*path, ahead.image);
+      ahead.path = *_readAheadPaths[next];
+      ahead.kept = ReadKeptGltfImage(ahead.path, ahead.image);
       if (ahead.kept) ahead.digest = ContentDigest(ahead.image.bytes);
       ahead.ready.store(true, std::memory_order_release);
       ahead.ready.notify_all();
-      next += kReaderThreads;
     }
   } catch (...) {
     // Nothing more read ahead by this reader: the binding reads for itself.
@@ -707,6 +733,7 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
   // At most one image a material to read ahead.
   _readAheadSlots = _order.size();
   _readAhead = std::make_unique<ReadAhead[]>(_readAheadSlots);
+  _readAheadPaths.resize(_readAheadSlots);
   // named counts the meshes named, bound the materials bound; kGiveUp in
   // either tells those that wait on it to stop. The meshes are prepared for
   // their names by the nodes' thread and the materials' threads, each every
@@ -762,6 +789,7 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
   // which the platform may decode); the others each write every third
   // material once it is named and bound.
   std::vector<std::jthread> readers;
+  readers.emplace_back([&](std::stop_token stop) { ListImagesAhead(stop); });
   for (size_t first = 0; first < kReaderThreads; ++first)
     readers.emplace_back([&, first](std::stop_token stop) { ReadAheadImages(first, stop); });
   std::vector<Bound> bounds(_order.size());
