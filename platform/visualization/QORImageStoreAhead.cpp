@@ -30,6 +30,11 @@ struct Pool {
   // Digests of bytes a load decoded itself before the worker came to them.
   std::unordered_set<uint64_t> declined;
   size_t charged = 0;
+  // A decode ahead was refused for want of room since a load last took
+  // pixels: a worker holds its bytes until woken. Only then does a take
+  // wake the workers; waking a sleeping worker costs the importing thread
+  // a system call, and one with nothing to decode would only sleep again.
+  bool refused = false;
 };
 
 // Never destroyed: the worker may outlive static destruction.
@@ -76,6 +81,7 @@ void Clear() {
   pool.jobs.clear();
   pool.declined.clear();
   pool.charged = 0;
+  pool.refused = false;
 }
 
 }  // namespace
@@ -91,7 +97,10 @@ QORDecodeAhead::Outcome QORImageStore::DecodeAhead(QORDecodeAhead::Bytes& bytes,
   Job* job = nullptr;
   {
     std::lock_guard<std::mutex> lock(pool.mutex);
-    if (pool.charged + charge > QORDecodeAhead::kBudgetBytes) return QORDecodeAhead::Outcome::Full;
+    if (pool.charged + charge > QORDecodeAhead::kBudgetBytes) {
+      pool.refused = true;
+      return QORDecodeAhead::Outcome::Full;
+    }
     if (HeldOrDeclined(pool, digest, bytes.get(), size)) return QORDecodeAhead::Outcome::Done;
     auto owned = std::make_unique<Job>();
     owned->bytes = std::move(bytes);
@@ -153,9 +162,11 @@ bool QORImageStore::TakeDecodedAhead(const unsigned char* bytes, size_t size, ui
     out = std::move(it->second->pixels);
     pool.charged -= it->second->charge;
     pool.jobs.erase(it);
+    const bool room = pool.refused;  // room now for the image refused
+    pool.refused = false;
     lock.unlock();
     ++QORWorkAheadWorker::imagesTaken;
-    QORWorkAheadWorker::Wake();  // room for the next image
+    if (room) QORWorkAheadWorker::Wake();
     return true;
   }
 }

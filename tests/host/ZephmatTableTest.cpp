@@ -89,6 +89,17 @@ TEST_P(ZephmatTable, IsTheJsonReportsElementsAndKinds) {
   EXPECT_EQ(table.out, PlainTable(report));
 }
 
+// The table's rows are printed while the idle flush runs, except with the
+// trace on (its lines keep their place among the table's): the two ways
+// give the same table.
+TEST_P(ZephmatTable, IsTheSameWithTheTraceOn) {
+  const std::string archive = qortest::WriteZip(dir.file("generated.zeph"), qortest::GeneratedArchive(GetParam()));
+  const qortest::Run table = qortest::RunProgram(ZEPHMAT_FILE, {archive});
+  const qortest::Run traced = qortest::RunProgram(ZEPHMAT_FILE, {archive, "--trace"});
+  EXPECT_EQ(traced.exitCode, table.exitCode);
+  EXPECT_EQ(traced.out, table.out);
+}
+
 INSTANTIATE_TEST_SUITE_P(GeneratedArchives, ZephmatTable, ::testing::ValuesIn(qortest::GeneratedShapes()),
                          [](const ::testing::TestParamInfo<qortest::GeneratedShape>& info) { return info.param.name; });
 

@@ -365,6 +365,11 @@ void ZephmatReport::WriteJson(std::ostream& out) const {
 }
 
 void ZephmatReport::PrintTable(std::ostream& out) const {
+  PrintTableRows(out);
+  PrintTableEnd(out);
+}
+
+void ZephmatReport::PrintTableRows(std::ostream& out) const {
   const auto& elements = _import->elements;
   const size_t entryWidth = std::max<size_t>(5, _entryWidth), pathWidth = std::max<size_t>(8, _pathWidth);
   out << std::left << std::setw(static_cast<int>(entryWidth)) << "ENTRY" << "  "
@@ -401,6 +406,10 @@ void ZephmatReport::PrintTable(std::ostream& out) const {
     out << DamagedEntryText(problem.entry, problem.message, problem.cause) << "\n";
   for (const auto& connection : _import->dropped)
     out << DroppedConnectionText(connection.entry, connection.path, connection.occurrenceIds) << "\n";
+}
+
+void ZephmatReport::PrintTableEnd(std::ostream& out) const {
+  const auto& elements = _import->elements;
   out << "elements: " << elements.size() << ", failures: " << FailedElements()
       << ", materials handed out: " << HandedOutMaterials() << ", held only by the cache: " << CacheOnlyMaterials()
       << ", files extracted: " << _extracted.size() << ", freed by the idle flush: " << _freedByFlush << "\n";

@@ -57,6 +57,11 @@ public:
   nlohmann::json ToJson() const;
   void WriteJson(std::ostream& out) const;
   void PrintTable(std::ostream& out) const;
+  // The table in two parts: the rows, the damaged entries and the dropped
+  // connections, which need neither the extracted files nor the idle
+  // flush's count, then the summary lines, which do.
+  void PrintTableRows(std::ostream& out) const;
+  void PrintTableEnd(std::ostream& out) const;
 
   // What export and preview make their scene of, without the tree: the
   // import, each element's material ordinal (1 for "m1", 0 for none), each

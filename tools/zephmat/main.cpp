@@ -23,6 +23,7 @@
 #include "QORWorkAhead.h"
 #include "QORZephArchive.h"
 #include "QORZephImportUtilities.h"
+#include "ZephmatBeside.h"
 #include "ZephmatChecks.h"
 #include "ZephmatCommands.h"
 #include "ZephmatDescriptionTrees.h"
@@ -186,15 +187,35 @@ int Run(int argc, char** argv, std::string& stage) {
                                                   : scene                   ? ZephmatReportInput::Recorded
                                                   : options.jsonFile.empty() ? ZephmatReportInput::Kinds
                                                                              : ZephmatReportInput::Texts;
-  ZephmatReport& report = *KeepToExit(
-      new ZephmatReport({options.archive, &result, plugin.CacheKeys(), plugin.CacheMaterials(), materials}));
-  report.SetExtracted(temp.WrittenFiles());
+  // The extracted files are listed (the folder read, nothing else) while
+  // the report is built from the results and the materials.
+  ZephmatReport* built = nullptr;
+  std::vector<std::string> extracted;
+  ZephmatRunBeside([&] { extracted = temp.WrittenFiles(); },
+                   [&] {
+                     built = KeepToExit(new ZephmatReport(
+                         {options.archive, &result, plugin.CacheKeys(), plugin.CacheMaterials(), materials}));
+                   });
+  ZephmatReport& report = *built;
+  report.SetExtracted(std::move(extracted));
   report.SetWarnings(warnings);
 
   // The platform's next idle moment: the cache gives its references back.
-  const int aliveBefore = QORGraphicMaterial::GetAliveCount();
-  application.ProcessIdle();
-  report.SetFreedByFlush(aliveBefore - QORGraphicMaterial::GetAliveCount());
+  // The table's rows need neither the flush nor what it frees (the report
+  // holds what they show), so they are printed meanwhile on a thread of
+  // their own, and its last lines, which count what the flush freed, after
+  // it. Not with the trace on: its lines on standard error keep their
+  // place among the table's.
+  const bool tableBeside = options.command != "show" && !scene && options.jsonFile.empty() && !options.trace;
+  const auto flush = [&] {
+    const int aliveBefore = QORGraphicMaterial::GetAliveCount();
+    application.ProcessIdle();
+    report.SetFreedByFlush(aliveBefore - QORGraphicMaterial::GetAliveCount());
+  };
+  if (tableBeside)
+    ZephmatRunBeside([&] { report.PrintTableRows(std::cout); }, flush);
+  else
+    flush();
   // The scene's trees are made while this thread goes on with the archive's
   // names and the scene; they stay, like the report, to the process's end,
   // their threads joined however the run ends. Begun after the flush: their
@@ -217,6 +238,8 @@ int Run(int argc, char** argv, std::string& stage) {
   } else if (scene) {
     // The extracted files are still there: the scene copies or reads them.
     if (!WriteScene(options, report, *trees, *archive, error)) return Fail(error);
+  } else if (tableBeside) {
+    report.PrintTableEnd(std::cout);
   } else if (options.jsonFile.empty()) {
     report.PrintTable(std::cout);
   } else if (options.jsonFile == "-") {
