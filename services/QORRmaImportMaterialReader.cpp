@@ -1,7 +1,9 @@
 // The material reference reader: one reference id to one graphic material,
 // answered from the cache or resolved through "QORMaterialRef.zeph", a
 // material domain entry and its rendering features.
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "QORDiagnosticRules.h"
 #include "QORGraphicMaterial.h"
@@ -94,28 +96,38 @@ constexpr StringProperty stringProperties[] = {
     {V::ExternalShaderFileLink, &FeatureValues::shaderFile},
 };
 
-// Reads name's value into values when name is one of the scalar
-// properties; false for any other name.
-bool ReadScalarProperty(const QORUnicodeString& name, const QORUnicodeString& value, FeatureValues& values) {
-  for (const DoubleProperty& entry : doubleProperties) {
-    if (name == entry.name) {
-      value.ConvertToNum(&(values.*entry.value), "%le");
-      return true;
-    }
-  }
-  for (const IntProperty& entry : intProperties) {
-    if (name == entry.name) {
-      value.ConvertToNum(&(values.*entry.value), "%d");
-      return true;
-    }
-  }
-  for (const StringProperty& entry : stringProperties) {
-    if (name == entry.name) {
-      values.*entry.value = value;
-      return true;
-    }
-  }
-  return false;
+// What a property's name makes of its value: one of the scalar properties
+// (its place in that table), a colour, a list, or nothing.
+enum class PropertyKind {
+  None, Double, Int, String, AmbientColor, DiffuseColor, SpecularColor, ShaderImageLink,
+  ShaderImageParamName, ShaderColorName, ShaderColorValue, ShaderFloatName, ShaderFloatValue
+};
+struct NamedProperty {
+  PropertyKind kind = PropertyKind::None;
+  size_t index = 0;  // in the table of its kind, for the scalars
+};
+
+NamedProperty NameProperty(const QORUnicodeString& name) {
+  for (size_t i = 0; i < std::size(doubleProperties); ++i)
+    if (name == doubleProperties[i].name) return {PropertyKind::Double, i};
+  for (size_t i = 0; i < std::size(intProperties); ++i)
+    if (name == intProperties[i].name) return {PropertyKind::Int, i};
+  for (size_t i = 0; i < std::size(stringProperties); ++i)
+    if (name == stringProperties[i].name) return {PropertyKind::String, i};
+  static constexpr std::pair<const char*, PropertyKind> others[] = {
+      {V::AmbientColor, PropertyKind::AmbientColor},
+      {V::DiffuseColor, PropertyKind::DiffuseColor},
+      {V::SpecularColor, PropertyKind::SpecularColor},
+      {V::ExternalShaderImageLink, PropertyKind::ShaderImageLink},
+      {V::ExternalShaderImageParamName, PropertyKind::ShaderImageParamName},
+      {V::ISLShaderColorName, PropertyKind::ShaderColorName},
+      {V::ISLShaderColorValue, PropertyKind::ShaderColorValue},
+      {V::ISLShaderFloatName, PropertyKind::ShaderFloatName},
+      {V::ISLShaderFloatValue, PropertyKind::ShaderFloatValue},
+  };
+  for (const auto& [text, kind] : others)
+    if (name == text) return {kind, 0};
+  return {};
 }
 
 // True when the element has at least one child to walk.
@@ -186,30 +198,52 @@ HRESULT QORRmaImportServices::UnStreamMaterial(const QORUnicodeString& reference
     while (position != 0) {
       QORLightXmlElementItf* property = feature.GetNextChild(position);
       if (!property) continue;
-      // Copies: the element's strings are only lent until its next call.
-      const QORUnicodeString name = property->GetAttributeValue(nameAttribute);
-      if (name.IsEmpty()) continue;
-      const QORUnicodeString value = property->GetAttributeValue(valueAttribute);
-      if (ReadScalarProperty(name, value, values)) continue;
-
-      if (name == V::AmbientColor) {
-        TranslateZephRGBColor(property, values.ambientColor[0], values.ambientColor[1], values.ambientColor[2]);
-      } else if (name == V::DiffuseColor) {
-        TranslateZephRGBColor(property, values.diffuseColor[0], values.diffuseColor[1], values.diffuseColor[2]);
-      } else if (name == V::SpecularColor) {
-        TranslateZephRGBColor(property, values.specularColor[0], values.specularColor[1], values.specularColor[2]);
-      } else if (name == V::ExternalShaderImageLink) {
-        DecodeStringList(value, 1, values.shaderImageLinks);
-      } else if (name == V::ExternalShaderImageParamName) {
-        DecodeStringList(value, 0, values.shaderImageParamNames);
-      } else if (name == V::ISLShaderColorName) {
-        DecodeStringList(value, 0, values.shaderColorNames);
-      } else if (name == V::ISLShaderColorValue) {
-        DecodeValueList(value, values.shaderColorValues);
-      } else if (name == V::ISLShaderFloatName) {
-        DecodeStringList(value, 0, values.shaderFloatNames);
-      } else if (name == V::ISLShaderFloatValue) {
-        DecodeValueList(value, values.shaderFloatValues);
+      // The element's strings are only lent until its next call: the name
+      // is judged before the value is asked for, and the value used before
+      // anything else is asked of the element (the colours ask for their
+      // own), so neither is copied.
+      const NamedProperty named = NameProperty(property->GetAttributeValue(nameAttribute));
+      if (named.kind == PropertyKind::None) continue;
+      const QORUnicodeString& value = property->GetAttributeValue(valueAttribute);
+      switch (named.kind) {
+        case PropertyKind::Double:
+          value.ConvertToNum(&(values.*doubleProperties[named.index].value), "%le");
+          break;
+        case PropertyKind::Int:
+          value.ConvertToNum(&(values.*intProperties[named.index].value), "%d");
+          break;
+        case PropertyKind::String:
+          values.*stringProperties[named.index].value = value;
+          break;
+        case PropertyKind::AmbientColor:
+          TranslateZephRGBColor(property, values.ambientColor[0], values.ambientColor[1], values.ambientColor[2]);
+          break;
+        case PropertyKind::DiffuseColor:
+          TranslateZephRGBColor(property, values.diffuseColor[0], values.diffuseColor[1], values.diffuseColor[2]);
+          break;
+        case PropertyKind::SpecularColor:
+          TranslateZephRGBColor(property, values.specularColor[0], values.specularColor[1], values.specularColor[2]);
+          break;
+        case PropertyKind::ShaderImageLink:
+          DecodeStringList(value, 1, values.shaderImageLinks);
+          break;
+        case PropertyKind::ShaderImageParamName:
+          DecodeStringList(value, 0, values.shaderImageParamNames);
+          break;
+        case PropertyKind::ShaderColorName:
+          DecodeStringList(value, 0, values.shaderColorNames);
+          break;
+        case PropertyKind::ShaderColorValue:
+          DecodeValueList(value, values.shaderColorValues);
+          break;
+        case PropertyKind::ShaderFloatName:
+          DecodeStringList(value, 0, values.shaderFloatNames);
+          break;
+        case PropertyKind::ShaderFloatValue:
+          DecodeValueList(value, values.shaderFloatValues);
+          break;
+        case PropertyKind::None:
+          break;
       }
     }
     return values;
