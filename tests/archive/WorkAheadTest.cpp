@@ -20,6 +20,7 @@
 #include "QORLightXmlElementItf.h"
 #include "QORPixelImage.h"
 #include "QORRefPtr.h"
+#include "QORTestImageFiles.h"
 #include "QORTestSupport.h"
 #include "QORTexturePixelImage.h"
 #include "QORWorkAhead.h"
@@ -104,16 +105,6 @@ QORRefPtr<QORIZephImportManager> Open(const std::string& path) {
   return manager;
 }
 
-// Waits for the worker to get somewhere (it runs at its own pace); false
-// if it never does.
-bool Eventually(const std::function<bool()>& reached) {
-  for (int i = 0; i < 20000; ++i) {
-    if (reached()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 // The first request for a tree starts the worker; then waits until it has
 // read count more entries (the walk would otherwise read them all itself
 // on a fast machine).
@@ -121,18 +112,7 @@ void StartAndLetItRead(QORIZephImportManager& manager, size_t count) {
   const size_t readBefore = QORWorkAhead::GetEntriesRead();
   QORLightXmlElementItf* root = nullptr;
   ASSERT_EQ(manager.GetEntryRootElement(manager.GetEntryName(0), root), S_OK);
-  ASSERT_TRUE(Eventually([&] { return QORWorkAhead::GetEntriesRead() >= readBefore + count; }));
-}
-
-// Width, height, format and every byte of an image's pixels.
-std::string PixelsOf(const QORPixelImage* image) {
-  if (!image) return "no image";
-  int width = 0, height = 0;
-  image->GetSize(width, height);
-  const size_t size = static_cast<size_t>(width) * height * image->GetbytesPerPixel();
-  const unsigned char* pixels = image->GetPixels();
-  return std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(image->GetFormat()) + " " +
-         (pixels ? std::string(reinterpret_cast<const char*>(pixels), size) : std::string("no pixels"));
+  ASSERT_TRUE(qortest::Eventually([&] { return QORWorkAhead::GetEntriesRead() >= readBefore + count; }));
 }
 
 class WorkAhead : public ::testing::Test {
@@ -291,7 +271,7 @@ TEST_F(WorkAhead, TextureLoadTakesPixelsOnlyForTheSameBytes) {
   std::vector<std::string> plain;
   for (const char* name : {"same0.png", "same1.png", "other.png"}) {
     QORPixelImage* image = QORPixelImage::CreateFromFile(QORString(dir.file(name).c_str()), QORReadWrite, 0);
-    plain.push_back(PixelsOf(image));
+    plain.push_back(qortest::ImageSummary(image));
     if (image) image->Release();
   }
 
@@ -302,13 +282,13 @@ TEST_F(WorkAhead, TextureLoadTakesPixelsOnlyForTheSameBytes) {
     const size_t decodedBefore = QORWorkAhead::GetImagesDecoded();
     QORLightXmlElementItf* root = nullptr;
     ASSERT_EQ(manager->GetEntryRootElement("first.xml", root), S_OK);
-    ASSERT_TRUE(Eventually([&] { return QORWorkAhead::GetImagesDecoded() >= decodedBefore + 6; }));
+    ASSERT_TRUE(qortest::Eventually([&] { return QORWorkAhead::GetImagesDecoded() >= decodedBefore + 6; }));
 
     const size_t takenBefore = QORWorkAhead::GetImagesTaken();
     std::vector<std::string> loaded;
     for (const char* name : {"same0.png", "same1.png", "other.png"}) {
       QORTexturePixelImage* image = QORTexturePixelImage::GetImage(QORString(dir.file(name).c_str()), QORReadWrite);
-      loaded.push_back(PixelsOf(image));
+      loaded.push_back(qortest::ImageSummary(image));
       if (image) image->SubReference();
     }
     EXPECT_EQ(loaded, plain);

@@ -13,6 +13,7 @@
 #include "QORLightXmlElementItf.h"
 #include "QORPixelImage.h"
 #include "QORRefPtr.h"
+#include "QORTestImageFiles.h"
 #include "QORTestSupport.h"
 #include "QORTexturePixelImage.h"
 #include "QORWorkAhead.h"
@@ -31,27 +32,9 @@ qortest::Bytes Png(int seed) {
   return qortest::EncodePNG(kSide, kSide, 4, pixels);
 }
 
-std::string PixelsOf(const QORPixelImage* image) {
-  if (!image) return "no image";
-  int width = 0, height = 0;
-  image->GetSize(width, height);
-  const size_t size = static_cast<size_t>(width) * height * image->GetbytesPerPixel();
-  const unsigned char* pixels = image->GetPixels();
-  return std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(image->GetFormat()) + " " +
-         (pixels ? std::string(reinterpret_cast<const char*>(pixels), size) : std::string("no pixels"));
-}
-
-bool Eventually(const std::function<bool()>& reached) {
-  for (int i = 0; i < 20000; ++i) {
-    if (reached()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 std::string Load(const std::string& path) {
   QORTexturePixelImage* image = QORTexturePixelImage::GetImage(QORString(path.c_str()), QORReadWrite);
-  const std::string pixels = PixelsOf(image);
+  const std::string pixels = qortest::ImageSummary(image);
   if (image) image->SubReference();
   return pixels;
 }
@@ -71,7 +54,7 @@ TEST(DecodeAheadRoom, TheImageThatDidNotFitIsDecodedOnceALoadTakesPixels) {
     files.push_back(dir.file("same" + std::to_string(i) + ".png"));
     qortest::WriteFile(files.back(), png);
     QORPixelImage* image = QORPixelImage::CreateFromFile(QORString(files.back().c_str()), QORReadWrite, 0);
-    plain.push_back(PixelsOf(image));
+    plain.push_back(qortest::ImageSummary(image));
     if (image) image->Release();
   }
   const std::string path = qortest::WriteZip(dir.file("a.zeph"), entries);
@@ -84,14 +67,14 @@ TEST(DecodeAheadRoom, TheImageThatDidNotFitIsDecodedOnceALoadTakesPixels) {
   const size_t takenBefore = QORWorkAhead::GetImagesTaken();
   QORLightXmlElementItf* root = nullptr;
   ASSERT_EQ(manager->GetEntryRootElement("first.xml", root), S_OK);
-  ASSERT_TRUE(Eventually([&] { return QORWorkAhead::GetImagesDecoded() >= decodedBefore + 3; }));
+  ASSERT_TRUE(qortest::Eventually([&] { return QORWorkAhead::GetImagesDecoded() >= decodedBefore + 3; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(QORWorkAhead::GetImagesDecoded(), decodedBefore + 3) << "a fourth image fitted the budget";
 
   EXPECT_EQ(Load(files[0]), plain[0]);
   // The room the load left: the waiting image is decoded, and its load
   // takes it.
-  ASSERT_TRUE(Eventually([&] { return QORWorkAhead::GetImagesDecoded() >= decodedBefore + 4; }));
+  ASSERT_TRUE(qortest::Eventually([&] { return QORWorkAhead::GetImagesDecoded() >= decodedBefore + 4; }));
   EXPECT_EQ(Load(files[3]), plain[3]);
   EXPECT_EQ(QORWorkAhead::GetImagesTaken(), takenBefore + 2);
 }

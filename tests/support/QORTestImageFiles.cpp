@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -145,6 +146,23 @@ Bytes PixelsOf(const QORPixelImage& image) {
   const unsigned char* pixels = image.GetPixels();
   if (!pixels) return {};
   return Bytes(pixels, pixels + image.GetByteCount());
+}
+
+std::string ImageSummary(const QORPixelImage* image) {
+  if (!image) return "no image";
+  int width = 0, height = 0;
+  image->GetSize(width, height);
+  std::string summary =
+      std::to_string(width) + "x" + std::to_string(height) + " format " + std::to_string(image->GetFormat());
+  const unsigned char* pixels = image->GetPixels();
+  if (!pixels) return summary + ", no pixels";
+  const size_t size = static_cast<size_t>(width) * height * image->GetbytesPerPixel();
+  // FNV-1a: any change of a byte changes it, as far as a test can tell.
+  uint64_t digest = 14695981039346656037ull;
+  for (size_t i = 0; i < size; ++i) digest = (digest ^ pixels[i]) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+  return summary + ", " + std::to_string(size) + " bytes of pixels, digest " + hex;
 }
 
 }  // namespace qortest

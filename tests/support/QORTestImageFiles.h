@@ -28,5 +28,9 @@ Bytes ResizedTGA(uint16_t width, uint16_t height);
 
 // Pixels of an image as a byte vector (empty without pixels).
 Bytes PixelsOf(const QORPixelImage& image);
+// Width, height, format, pixel byte count and a 64-bit digest of every
+// pixel byte ("no image", "no pixels" where there are none): two images
+// compare as their summaries, and a failure prints a line, not megabytes.
+std::string ImageSummary(const QORPixelImage* image);
 
 }  // namespace qortest

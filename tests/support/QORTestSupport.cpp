@@ -3,6 +3,7 @@
 #include "QORTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include "QORDiagnostics.h"
 #include "QORImageEncoder.h"
@@ -91,6 +93,14 @@ std::map<std::string, Bytes> FolderContents(const std::string& folder) {
 bool FileExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+bool Eventually(const std::function<bool()>& reached) {
+  for (int i = 0; i < 20000; ++i) {
+    if (reached()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 Bytes EncodePNG(int width, int height, int channels, const Bytes& pixels) {

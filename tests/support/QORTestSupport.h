@@ -3,6 +3,7 @@
 // written with libzip.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -65,6 +66,9 @@ Bytes ReadFile(const std::string& path);
 // false when the file holds no such byte.
 bool FlipBitAfter(const std::string& path, const std::string& mark, size_t offset);
 bool FileExists(const std::string& path);
+// Polls until reached is true (a worker thread gets there at its own pace),
+// for up to 20 seconds; false if it never is.
+bool Eventually(const std::function<bool()>& reached);
 // The regular files a folder holds (not below it), by name, with their bytes.
 std::map<std::string, Bytes> FolderContents(const std::string& folder);
 
