@@ -105,6 +105,17 @@ QORRefPtr<QORIZephImportManager> Open(const std::string& path) {
   return manager;
 }
 
+// The walk of an opening of its own of path: made before a test's
+// work-ahead scope, what the walk sees without the workers.
+std::vector<std::string> WalkWithoutWorkers(const std::string& path, bool serials = false) {
+  QORRefPtr<QORIZephImportManager> manager = Open(path);
+  if (!manager) {
+    ADD_FAILURE() << "no manager for " << path;
+    return {};
+  }
+  return Walk(*manager, serials);
+}
+
 // The first request for a tree starts the worker; then waits until it has
 // read count more entries (the walk would otherwise read them all itself
 // on a fast machine).
@@ -126,12 +137,7 @@ protected:
 
 TEST_F(WorkAhead, WalkSeesWhatItSeesWithoutIt) {
   const std::string path = qortest::WriteZip(dir.file("a.zeph"), Entries("old"));
-  std::vector<std::string> plain;
-  {
-    QORRefPtr<QORIZephImportManager> manager = Open(path);
-    ASSERT_TRUE(manager);
-    plain = Walk(*manager, true);
-  }
+  const std::vector<std::string> plain = WalkWithoutWorkers(path, true);
   const size_t takenBefore = QORWorkAhead::GetEntriesTaken();
   const size_t treesBefore = QORWorkAhead::GetTreesTaken();
   std::vector<std::string> ahead;
@@ -155,12 +161,7 @@ TEST_F(WorkAhead, TreesThatWouldNotAllFitTheBudgetAreNotParsedAhead) {
   qortest::ScopedEnv archiveBudget("QOR_XML_ARCHIVE_BUDGET_MB", "1");
   // Some 200 KB of XML: more than an eighth of the budget.
   const std::string path = qortest::WriteZip(dir.file("a.zeph"), Entries(std::string(100, 'x')));
-  std::vector<std::string> plain;
-  {
-    QORRefPtr<QORIZephImportManager> manager = Open(path);
-    ASSERT_TRUE(manager);
-    plain = Walk(*manager, true);
-  }
+  const std::vector<std::string> plain = WalkWithoutWorkers(path, true);
   const size_t takenBefore = QORWorkAhead::GetEntriesTaken();
   const size_t treesBefore = QORWorkAhead::GetTreesTaken();
   QORWorkAhead::Scope scope;
@@ -174,11 +175,7 @@ TEST_F(WorkAhead, TreesThatWouldNotAllFitTheBudgetAreNotParsedAhead) {
 
 TEST_F(WorkAhead, ArchiveReplacedAfterOpeningIsReadOnlyByTheManager) {
   const std::string path = qortest::WriteZip(dir.file("a.zeph"), Entries("old"));
-  std::vector<std::string> plain;
-  {
-    QORRefPtr<QORIZephImportManager> manager = Open(path);
-    plain = Walk(*manager);
-  }
+  const std::vector<std::string> plain = WalkWithoutWorkers(path);
   QORRefPtr<QORIZephImportManager> manager = Open(path);
   ASSERT_TRUE(manager);
   // Another archive with the same names takes the path: the manager still
@@ -355,12 +352,7 @@ TEST_P(WorkAheadRewrite, WalkGetsEachEntryOrAFailureNeverAnother) {
   const std::vector<QORZephArchive::Entry> entries = Entries("old", 400);
   // Stored, so that entries of the same size keep every offset.
   const std::string path = qortest::WriteZip(dir.file("a.zeph"), entries, true);
-  std::vector<std::string> plain;
-  {
-    QORRefPtr<QORIZephImportManager> manager = Open(path);
-    ASSERT_TRUE(manager);
-    plain = Walk(*manager);
-  }
+  const std::vector<std::string> plain = WalkWithoutWorkers(path);
   const Bytes rewritten = qortest::ReadFile(qortest::WriteZip(dir.file("b.zeph"), GetParam().rewrite(entries), true));
   ASSERT_EQ(rewritten.size(), qortest::ReadFile(path).size());
 
