@@ -49,13 +49,6 @@ Workers& TheWorkers() {
 
 int g_scopes = 0;  // main thread only
 
-// The processors this process may run on, not those the machine has.
-unsigned Processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 void Run(Workers& workers) {
   std::unique_lock<std::mutex> lock(workers.mutex);
@@ -122,6 +115,13 @@ QORWorkAhead::Scope::~Scope() {
 
 bool QORWorkAhead::IsAllowed() { return g_scopes > 0 && QORWorkAheadWorker::Count() > 0; }
 
+unsigned QORWorkAhead::GetProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 unsigned QORWorkAhead::GetWorkerCount() { return QORWorkAheadWorker::Count(); }
 
 size_t QORWorkAhead::GetEntriesRead() { return QORWorkAheadWorker::entriesRead; }
@@ -139,7 +139,7 @@ size_t QORWorkAhead::GetImagesTaken() { return QORWorkAheadWorker::imagesTaken; 
 unsigned QORWorkAheadWorker::Count() {
   // Taken once: the host's thread is the first processor's.
   static const unsigned count = [] {
-    const unsigned processors = Processors();
+    const unsigned processors = QORWorkAhead::GetProcessorCount();
     return std::min(processors > 1 ? processors - 1 : 0u, kMostWorkers);
   }();
   return count;

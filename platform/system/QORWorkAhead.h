@@ -40,6 +40,9 @@ public:
   static bool IsAllowed();
   // How many workers a Scope has (0 on a single processor).
   static unsigned GetWorkerCount();
+  // The processors this process may run on (its affinity mask), not those
+  // the machine has: what any step that spreads work over threads counts.
+  static unsigned GetProcessorCount();
 
   // Since the process started, for tests and benchmarks: entries the
   // workers read ahead, entries the walk took from them (their bytes or

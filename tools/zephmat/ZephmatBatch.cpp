@@ -2,7 +2,6 @@
 // the summary.
 #include "ZephmatBatch.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "QORWorkAhead.h"
 #include "ZephmatBatchParallel.h"
 #include "ZephmatBatchPlan.h"
 #include "ZephmatBatchSummary.h"
@@ -24,10 +24,7 @@ namespace {
 // every processor this process may run on.
 bool ImportsFillTheProcessors(int jobs) {
   if (jobs <= 0) return true;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
-  return jobs >= CPU_COUNT(&set);
+  return static_cast<unsigned>(jobs) >= QORWorkAhead::GetProcessorCount();
 }
 
 constexpr const char* kJobLogHeader = "Seq\tHost\tStarttime\tJobRuntime\tSend\tReceive\tExitval\tSignal\tCommand\n";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "QORWorkAhead.h"
 #include "ZephmatDescriptionTape.h"
 #include "ZephmatJsonTree.h"
 #include "ZephmatReport.h"
@@ -20,7 +21,7 @@ ZephmatDescriptionTrees::ZephmatDescriptionTrees(const ZephmatReport& report)
   const size_t batches = (_trees.size() + kBatch - 1) / kBatch;
   _made = std::make_unique<std::atomic<bool>[]>(batches);
   _failure = std::make_unique<std::exception_ptr[]>(batches);
-  const size_t threads = std::min<size_t>(std::max(1u, std::min(kThreads, std::thread::hardware_concurrency())), batches);
+  const size_t threads = std::min<size_t>(std::max(1u, std::min(kThreads, QORWorkAhead::GetProcessorCount())), batches);
   for (size_t i = 0; i < threads; ++i) _threads.emplace_back([this, &report] { Make(report); });
 }
 
