@@ -4,7 +4,8 @@
 // and the same parse count for every request of a long script, with more
 // trees than the archive's budget holds, a damaged entry, one that is no
 // XML, one that is not well-formed, and an inflate budget that runs out
-// part way. The keeping manager reads fewer entries.
+// part way. The keeping manager reads fewer entries, and a large entry
+// parsed first does not take the room that the small ones after it need.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,11 +22,11 @@ namespace {
 using qortest::TempDir;
 using qortest::TextEntry;
 
-// About 1.3 MiB of tree from some 100 KB of XML, each element's attribute
-// and text telling the entries apart.
+// About 0.65 MiB of tree from some 50 KB of XML (bytes small enough to be
+// kept), each element's attribute and text telling the entries apart.
 std::string Tree(int seed) {
   std::string text = "<r id=\"" + std::to_string(seed) + "\">";
-  for (int i = 0; i < 5000; ++i)
+  for (int i = 0; i < 2500; ++i)
     text += "<a n=\"" + std::to_string(seed * 7919 + i) + "\">" + std::to_string(i % 97) + "</a>";
   return text + "</r>";
 }
@@ -101,7 +102,7 @@ protected:
 
 TEST_P(EvictedTreeBytes, AnswersWhatReadingTheEvictedEntriesAgainAnswers) {
   // Room for about three of the trees at once.
-  qortest::ScopedEnv treeBudget("QOR_XML_ARCHIVE_BUDGET_MB", "4");
+  qortest::ScopedEnv treeBudget("QOR_XML_ARCHIVE_BUDGET_MB", "2");
   qortest::ScopedEnv inflateBudget("QOR_ARCHIVE_INFLATE_BUDGET_MB", GetParam().inflateBudgetMiB);
   const std::string path = WriteArchive(_dir);
   QORIZephImportManager* keeping = qortest::OpenZipManager(path);
@@ -137,5 +138,55 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ScriptCase{"MoreTreesThanTheBudgetHolds", "1024", true},
                     ScriptCase{"InflateBudgetRunsOut", "2", false}),
     [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+// The walk parses a large entry and then many small ones, more trees than
+// the budget holds; the materials then ask for every small one again.
+// Room for the small ones' bytes alone: a large entry's bytes would take
+// most of it, and the evicted small ones would be read again.
+TEST(EvictedTreeBytesRoom, LargeEntryLeavesTheRoomToTheSmallOnes) {
+  qortest::ListeningDiagnostics diagnostics;
+  qortest::ScopedEnv treeBudget("QOR_XML_ARCHIVE_BUDGET_MB", "1");
+  TempDir dir;
+  constexpr int kSmall = 150;
+  qortest::Entries entries = {TextEntry("large.xml", "<large>" + std::string(70000, 'x') + "</large>")};
+  std::vector<std::string> small;
+  size_t smallBytes = 0;
+  for (int i = 0; i < kSmall; ++i) {
+    std::string text = "<s id=\"" + std::to_string(i) + "\">";
+    for (int k = 0; k < 40; ++k) text += "<a n=\"" + std::to_string(i * 100 + k) + "\"/>";
+    text += "</s>";
+    smallBytes += text.size();
+    small.push_back("s" + std::to_string(i) + ".xml");
+    entries.push_back(TextEntry(small.back(), text));
+  }
+  const std::string path = qortest::WriteZip(dir.file("large-first.zip"), entries);
+  QORIZephImportManager* keeping = qortest::OpenZipManager(path);
+  QORIZephImportManager* plain = qortest::OpenZipManager(path);
+  ASSERT_TRUE(keeping && plain);
+  ASSERT_EQ(QORZephSetBytesForParse(keeping, smallBytes + 4096), S_OK);
+  ASSERT_EQ(QORZephSetBytesForParse(plain, 0), S_OK);
+
+  auto ask = [](QORIZephImportManager& manager, const std::string& name) {
+    const size_t mark = manager.GetHoldMark();
+    QORLightXmlElementItf* root = nullptr;
+    std::string tree;
+    const HRESULT result = manager.GetEntryRootElement(name.c_str(), root);
+    if (root) Dump(*root, tree);
+    manager.LetGoSince(mark);
+    return std::make_pair(result, tree);
+  };
+  for (QORIZephImportManager* manager : {keeping, plain}) {
+    ASSERT_EQ(ask(*manager, "large.xml").first, S_OK);
+    for (const std::string& name : small) ASSERT_EQ(ask(*manager, name).first, S_OK) << name;
+  }
+  for (const std::string& name : small) ASSERT_EQ(ask(*keeping, name), ask(*plain, name)) << name;
+  EXPECT_GT(QORZephGetReadCount(plain), 1 + kSmall) << "the script must evict small trees";
+  EXPECT_EQ(QORZephGetReadCount(keeping), 1 + kSmall) << "every small entry read once";
+  // The large one, evicted too, is read again.
+  EXPECT_EQ(ask(*keeping, "large.xml"), ask(*plain, "large.xml"));
+  EXPECT_TRUE(QORDiagnostics::Take().empty());
+  keeping->Release();
+  plain->Release();
+}
 
 }  // namespace
