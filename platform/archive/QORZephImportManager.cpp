@@ -340,6 +340,18 @@ bool QORZephImportManagerImpl::KeepBytes(Kept& kept, unsigned char* bytes, size_
   if (kept.evicted || kept.bytes || size > QORKeptEntryBytes::kMostEntryBytes ||
       _bytesForParse > _bytesForParseLimit || size > _bytesForParseLimit - _bytesForParse)
     return false;
+  if (takenAhead) {
+    // A worker's block is copied into this thread's memory and goes back
+    // at once: kept until the second request, it would hold its place in
+    // the worker's malloc arena, which this thread's allocations never
+    // reuse (at 128,000 materials 16 MiB more at the peak).
+    auto* copy = static_cast<unsigned char*>(::operator new(size, std::nothrow));
+    if (!copy) return false;
+    if (size > 0) std::memcpy(copy, bytes, size);
+    _workAhead->GiveBack(QORDecodeAhead::Bytes(bytes));
+    bytes = copy;
+    takenAhead = false;
+  }
   kept.bytes.reset(bytes);
   kept.byteCount = size;
   kept.bytesAhead = takenAhead;
