@@ -197,7 +197,6 @@ void QORZephImportManagerImpl::Load(int index, const QORUnicodeString& name) {
     // entries the budget refuses stays the same.
     bytes = cached.bytes.release();
     size = cached.byteCount;
-    takenAhead = cached.bytesAhead;
     _bytesForParse -= size;
     _inflatedAhead += size;
     _overInflateBudget = false;
@@ -327,7 +326,6 @@ void QORZephImportManagerImpl::Drop(int index, bool evicted) {
   if (!evicted) FreeBytes(kept);
   Kept left;
   left.evicted = evicted;
-  left.bytesAhead = kept.bytesAhead;
   left.byteCount = kept.byteCount;
   left.bytes = std::move(kept.bytes);
   kept = std::move(left);
@@ -344,17 +342,15 @@ bool QORZephImportManagerImpl::KeepBytes(Kept& kept, unsigned char* bytes, size_
     // A worker's block is copied into this thread's memory and goes back
     // at once: kept until the second request, it would hold its place in
     // the worker's malloc arena, which this thread's allocations never
-    // reuse (at 128,000 materials 16 MiB more at the peak).
+    // reuse (at 128,000 materials 33 MiB more at the peak).
     auto* copy = static_cast<unsigned char*>(::operator new(size, std::nothrow));
     if (!copy) return false;
     if (size > 0) std::memcpy(copy, bytes, size);
     _workAhead->GiveBack(QORDecodeAhead::Bytes(bytes));
     bytes = copy;
-    takenAhead = false;
   }
   kept.bytes.reset(bytes);
   kept.byteCount = size;
-  kept.bytesAhead = takenAhead;
   _bytesForParse += size;
   return true;
 }
@@ -363,10 +359,7 @@ void QORZephImportManagerImpl::FreeBytes(Kept& kept) {
   if (!kept.bytes) return;
   _bytesForParse -= std::min(_bytesForParse, kept.byteCount);
   kept.byteCount = 0;
-  if (kept.bytesAhead && _workAhead)
-    _workAhead->GiveBack(QORDecodeAhead::Bytes(kept.bytes.release()));
-  else
-    kept.bytes.reset();
+  kept.bytes.reset();
 }
 
 void QORZephImportManagerImpl::EvictFor(size_t extra, size_t budget) {

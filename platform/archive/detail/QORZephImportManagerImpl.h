@@ -186,9 +186,9 @@ private:
     struct FreeBlock {
       void operator()(unsigned char* block) const { ::operator delete(block); }
     };
-    bool evicted = false;     // since it was last read or released
-    bool bytesAhead = false;  // a worker's block, given back when done
+    bool evicted = false;  // since it was last read or released
     size_t byteCount = 0;
+    // The main thread's own block: a worker's bytes are copied (KeepBytes).
     std::unique_ptr<unsigned char, FreeBlock> bytes;
   };
   std::vector<Kept> _documents;
