@@ -331,12 +331,27 @@ void QORZephImportManagerImpl::Drop(int index, bool evicted) {
   kept = std::move(left);
 }
 
+bool QORZephImportManagerImpl::TreesFit() const {
+  if (!_xmlEntryBytesKnown) {
+    for (int i = 0; i < static_cast<int>(_names.size()); ++i) {
+      size_t size = 0;
+      uint32_t crc = 0;
+      if (QORLooksLikeXml(_source->GetName(i), nullptr, 0) && _source->GetRecord(i, size, crc)) _xmlEntryBytes += size;
+    }
+    _xmlEntryBytesKnown = true;
+  }
+  return _xmlEntryBytes <= QORXmlTreeBudget::ArchiveBytes() / kTreeBytesPerEntryByte;
+}
+
 bool QORZephImportManagerImpl::KeepBytes(Kept& kept, unsigned char* bytes, size_t size, bool takenAhead) {
   // Kept only for a tree parsed for its first request (the walk's, or the
   // library's for an entry the walk has not reached), and freed at the
-  // next; a tree parsed again after an eviction has had its second.
+  // next; a tree parsed again after an eviction has had its second. Where
+  // the archive's trees all fit its budget, none is evicted that awaits
+  // its second request, and the bytes would only take memory (and the
+  // copy of a worker's block time).
   if (kept.evicted || kept.bytes || size > QORKeptEntryBytes::kMostEntryBytes ||
-      _bytesForParse > _bytesForParseLimit || size > _bytesForParseLimit - _bytesForParse)
+      _bytesForParse > _bytesForParseLimit || size > _bytesForParseLimit - _bytesForParse || TreesFit())
     return false;
   if (takenAhead) {
     // A worker's block is copied into this thread's memory and goes back
@@ -465,14 +480,8 @@ void QORZephImportManagerImpl::StartWorkAhead() {
     QORZephEntrySource::Reopener reopen = _source->GetReopener();
     if (!reopen) return;
     std::vector<int> images;
-    size_t xmlBytes = 0;
-    for (int i = 0; i < static_cast<int>(_names.size()); ++i) {
-      const std::string& name = _source->GetName(i);
-      if (QOREndsWithAnyCase(name, ".png")) images.push_back(i);
-      size_t size = 0;
-      uint32_t crc = 0;
-      if (QORLooksLikeXml(name, nullptr, 0) && _source->GetRecord(i, size, crc)) xmlBytes += size;
-    }
+    for (int i = 0; i < static_cast<int>(_names.size()); ++i)
+      if (QOREndsWithAnyCase(_source->GetName(i), ".png")) images.push_back(i);
     const size_t openings =
         std::min({size_t{QORWorkAheadWorker::Count()}, kMostOpenings, kMostEntriesOpened / _names.size()});
     // The workers parse too while the archive's trees can all stay within
@@ -481,8 +490,7 @@ void QORZephImportManagerImpl::StartWorkAhead() {
     // their malloc arenas and those built here in this thread's, and what
     // each arena keeps at its most adds up (at 128,000 materials, 45 MiB
     // more at the peak, for no time saved).
-    const size_t treeBudget =
-        xmlBytes <= QORXmlTreeBudget::ArchiveBytes() / kTreeBytesPerEntryByte ? QORXmlTreeBudget::EntryBytes() : 0;
+    const size_t treeBudget = TreesFit() ? QORXmlTreeBudget::EntryBytes() : 0;
     auto task = std::make_shared<QORZephWorkAhead>(std::move(reopen), _names.size(), openings, std::move(images),
                                                    _limit, treeBudget);
     if (QORWorkAheadWorker::Add(task)) _workAhead = std::move(task);

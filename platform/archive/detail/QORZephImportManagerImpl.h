@@ -217,6 +217,14 @@ private:
   // asked for again, within SetBytesForParse's bound; false when they are not
   // kept (the caller frees them).
   bool KeepBytes(Kept& kept, unsigned char* bytes, size_t size, bool takenAhead);
+  // Whether the trees of all the archive's XML entries (by the sizes its
+  // directory records) can stay within its budget at once, each taking
+  // kTreeBytesPerEntryByte times its entry's bytes: then the workers parse
+  // too, and no bytes are kept for a second parse.
+  bool TreesFit() const;
+  // The XML entries' bytes, summed at the first call.
+  mutable size_t _xmlEntryBytes = 0;
+  mutable bool _xmlEntryBytesKnown = false;
   // Frees the kept bytes of an entry.
   void FreeBytes(Kept& kept);
   size_t _bytesForParse = 0;
