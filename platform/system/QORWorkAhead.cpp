@@ -49,7 +49,6 @@ Workers& TheWorkers() {
 
 int g_scopes = 0;  // main thread only
 
-
 void Run(Workers& workers) {
   std::unique_lock<std::mutex> lock(workers.mutex);
   bool woken = true;

@@ -390,14 +390,6 @@ bool SceneWriter::BindTexture(const std::string& path, const json& wrapping, con
   return true;
 }
 
-// The image path of the texture a description projects (the one
-// TextureRequestOf names), or null.
-const std::string* ProjectedImagePath(const json& description) {
-  const json& path = JsonMember(JsonMember(description, "texture_image"), "path");
-  if (JsonMember(description, "mapping_function") != 0 || !path.is_string()) return nullptr;
-  return &path.get_ref<const std::string&>();
-}
-
 void SceneWriter::ListImagesAhead(std::stop_token stop) {
   size_t listed = 0;
   try {

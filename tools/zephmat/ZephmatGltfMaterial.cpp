@@ -104,12 +104,18 @@ json TextureTransform(const json& mapping) {
   return transform;
 }
 
-std::optional<ZephmatTextureRequest> TextureRequestOf(const json& description) {
+const std::string* ProjectedImagePath(const json& description) {
   // A projected texture becomes the base colour texture; an environment
   // reflection image (mapping function 3) has no place in a glTF material.
-  const json& image = JsonMember(description, "texture_image");
-  if (JsonMember(description, "mapping_function") != 0 || !JsonMember(image, "path").is_string()) return std::nullopt;
-  return ZephmatTextureRequest{image["path"].get<std::string>(), description.value("wrapping", json()),
+  const json& path = JsonMember(JsonMember(description, "texture_image"), "path");
+  if (JsonMember(description, "mapping_function") != 0 || !path.is_string()) return nullptr;
+  return &path.get_ref<const std::string&>();
+}
+
+std::optional<ZephmatTextureRequest> TextureRequestOf(const json& description) {
+  const std::string* path = ProjectedImagePath(description);
+  if (!path) return std::nullopt;
+  return ZephmatTextureRequest{*path, description.value("wrapping", json()),
                                description.value("mapping_operator", json())};
 }
 

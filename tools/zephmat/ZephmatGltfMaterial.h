@@ -35,6 +35,9 @@ struct ZephmatTextureRequest {
 
 // The texture the material projects, when it projects one.
 std::optional<ZephmatTextureRequest> TextureRequestOf(const nlohmann::json& description);
+// The same texture's image path, without a copy (null when it projects
+// none); valid while the description is.
+const std::string* ProjectedImagePath(const nlohmann::json& description);
 
 // What the exporter has settled before a material is written: the names
 // its shader files have beside the output, and the texture bound to it.
