@@ -3,6 +3,7 @@
 #include "ZephmatDescriptionTrees.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "QORWorkAhead.h"
 #include "ZephmatDescriptionTape.h"
@@ -22,7 +23,14 @@ ZephmatDescriptionTrees::ZephmatDescriptionTrees(const ZephmatReport& report)
   _made = std::make_unique<std::atomic<bool>[]>(batches);
   _failure = std::make_unique<std::exception_ptr[]>(batches);
   const size_t threads = std::min<size_t>(std::max(1u, std::min(kThreads, QORWorkAhead::GetProcessorCount())), batches);
-  for (size_t i = 0; i < threads; ++i) _threads.emplace_back([this, &report] { Make(report); });
+  _threads.reserve(threads);  // so that only a thread's start can fail below
+  try {
+    for (size_t i = 0; i < threads; ++i) _threads.emplace_back([this, &report] { Make(report); });
+  } catch (const std::system_error&) {
+    // No thread more to be had: those made take every batch, or without
+    // any this one makes them all now.
+    if (_threads.empty()) Make(report);
+  }
 }
 
 void ZephmatDescriptionTrees::Make(const ZephmatReport& report) {

@@ -752,6 +752,14 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
     }
     return true;
   };
+  // All that the threads share is made before the first starts, so that
+  // once one runs only another's start can fail.
+  std::vector<Bound> bounds(_order.size());
+  std::vector<ZephmatGltfMaterialUses> uses(kMaterialThreads);
+  std::vector<std::exception_ptr> materialsFailures(kMaterialThreads);
+  std::vector<std::jthread> readers, materials;
+  readers.reserve(kReaderThreads + 1);
+  materials.reserve(kMaterialThreads);
   std::exception_ptr nodesFailure;
   std::jthread nodes([&](std::stop_token stop) {
     try {
@@ -780,28 +788,40 @@ bool SceneWriter::WriteParallel(ZephmatOutputFile& out, std::string& error) {
   // This thread binds the materials in turn (their files, their images,
   // which the platform may decode); the others each write every third
   // material once it is named and bound.
-  std::vector<std::jthread> readers;
-  readers.emplace_back([&](std::stop_token stop) { ListImagesAhead(stop); });
-  for (size_t first = 0; first < kReaderThreads; ++first)
-    readers.emplace_back([&, first](std::stop_token stop) { ReadAheadImages(first, stop); });
-  std::vector<Bound> bounds(_order.size());
-  std::vector<ZephmatGltfMaterialUses> uses(kMaterialThreads);
-  std::vector<std::exception_ptr> materialsFailures(kMaterialThreads);
-  std::vector<std::jthread> materials;
-  for (size_t first = 0; first < kMaterialThreads; ++first) {
-    materials.emplace_back([&, first] {
-      try {
-        prepare(first + 1);
-        for (size_t index = first; index < bounds.size(); index += kMaterialThreads) {
-          if (!await(named, index) || !await(bound, index)) return;
-          _materialTexts[index] = MaterialText(_order[index], bounds[index], uses[first]);
+  try {
+    readers.emplace_back([&](std::stop_token stop) { ListImagesAhead(stop); });
+    for (size_t first = 0; first < kReaderThreads; ++first)
+      readers.emplace_back([&, first](std::stop_token stop) { ReadAheadImages(first, stop); });
+    for (size_t first = 0; first < kMaterialThreads; ++first) {
+      materials.emplace_back([&, first] {
+        try {
+          prepare(first + 1);
+          for (size_t index = first; index < bounds.size(); index += kMaterialThreads) {
+            if (!await(named, index) || !await(bound, index)) return;
+            _materialTexts[index] = MaterialText(_order[index], bounds[index], uses[first]);
+          }
+        } catch (...) {
+          materialsFailures[first] = std::current_exception();
+          prepared[first + 1].store(kGiveUp, std::memory_order_release);
+          prepared[first + 1].notify_all();
         }
-      } catch (...) {
-        materialsFailures[first] = std::current_exception();
-        prepared[first + 1].store(kGiveUp, std::memory_order_release);
-        prepared[first + 1].notify_all();
-      }
-    });
+      });
+    }
+  } catch (...) {
+    // A thread that could not start: whoever waits for its work is told
+    // there is none, so that every thread started ends and is joined.
+    if (readers.empty()) {
+      _readAheadListed.store(1, std::memory_order_release);  // the list complete, and empty
+      _readAheadListed.notify_all();
+    }
+    for (size_t preparer = materials.size() + 1; preparer < kPreparers; ++preparer) {
+      prepared[preparer].store(kGiveUp, std::memory_order_release);
+      prepared[preparer].notify_all();
+    }
+    bound.store(kGiveUp, std::memory_order_release);
+    bound.notify_all();
+    nodes.request_stop();
+    throw;
   }
   // However this thread leaves (a failure, an exception), the others are
   // told before they are joined.

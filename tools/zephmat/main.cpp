@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -278,6 +279,9 @@ int Run(int argc, char** argv, std::string& stage) {
 
 // Running out of memory is unusable input too (an archive asking for more
 // than the machine gives): exit 1 with what was being done, never an abort.
+// So is what the system refuses past the checks made for it, a thread it
+// will not start above all (the steps that spread their work over threads
+// give up and let every thread they started end).
 int main(int argc, char** argv) {
   // No fast bins: a run frees millions of small strings, and with fast bins
   // every larger allocation first sweeps them all back together
@@ -289,5 +293,7 @@ int main(int argc, char** argv) {
     return Run(argc, argv, stage);
   } catch (const std::bad_alloc&) {
     return Fail("out of memory while " + stage);
+  } catch (const std::system_error& failure) {
+    return Fail("the system refused a request while " + stage + ": " + failure.what());
   }
 }
