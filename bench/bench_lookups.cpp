@@ -45,6 +45,33 @@ void BM_CacheLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_CacheLookup)->RangeMultiplier(10)->Range(10, 100000);
 
+// Look-ups spread over a cache of n keys, as a large import makes them: a
+// key asked once, then cached (two in three), or asked again after it was
+// cached (one in three), as many keys asked as cached so that the look-ups
+// reach all of the index rather than a few of its lines. (Filling the
+// cache with a million keys takes a few seconds.)
+void BM_CacheLookupSpread(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  FillCache(n);
+  std::vector<QORUnicodeString> asked;
+  unsigned draw = 2026;
+  for (int i = 0; i < n; ++i) {
+    draw = draw * 1103515245u + 12345u;
+    const unsigned number = (draw >> 4) % static_cast<unsigned>(n);
+    // Keys beyond n were never cached.
+    asked.emplace_back(std::to_string(i % 3 == 0 ? number + 1 : n + 1 + number));
+  }
+  // The index is built at the first look-up, outside the timing.
+  benchmark::DoNotOptimize(S::FindCachedMaterial(asked[0]));
+  size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(S::FindCachedMaterial(asked[next]));
+    next = (next + 1) % asked.size();
+  }
+  EmptyCache();
+}
+BENCHMARK(BM_CacheLookupSpread)->RangeMultiplier(10)->Range(1000, 1000000);
+
 void BM_CacheLookupPlainScan(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   FillCache(n);
